@@ -1,0 +1,43 @@
+#include "Common/Gui/Application.h"
+
+#include "Common/Gui/MessageBoxes.h"
+#include "Common/Gui/RecordText.h"
+#include "Common/ReminderTable.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace Gui {
+
+void SetUpApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("quorvel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
+
+    // Faces of the original design, mapped to faces Debian's font packages provide.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    QFont::insertSubstitutions(QStringLiteral("PrimaSans BT"), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Times New Roman"), {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
+    QFont::insertSubstitutions(QStringLiteral("Black Chancery"), {QStringLiteral("Z003"), QStringLiteral("URW Chancery L"), QStringLiteral("DejaVu Serif")});
+    QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"), {QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans")});
+
+    Common::Host().showMessage = [](const std::string& text) { ShowMessage(FromRecord(text)); };
+    Common::Host().endProgram = [] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+}
+
+QFont PixelFont(const QString& family, int pixels, bool bold, bool italic)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+} // namespace Gui

@@ -1,0 +1,16 @@
+#pragma once
+// What every run of the program (and every UI test) sets up before the first window.
+
+#include <QFont>
+#include <QString>
+
+namespace Gui {
+
+// Application title "Quorvel", font substitutes for the faces the forms name, and the core's
+// plain message box and program end.
+void SetUpApplication();
+
+// A font by face and character height in pixels; missing faces fall back to installed ones.
+QFont PixelFont(const QString& family, int pixels, bool bold = false, bool italic = false);
+
+} // namespace Gui

@@ -1,0 +1,75 @@
+#include "Common/Gui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace Gui {
+namespace {
+
+struct Script {
+    bool enabled = false;
+    QList<ShownBox> shown;
+    QList<bool> answers;
+};
+
+Script& script()
+{
+    static Script s;
+    return s;
+}
+
+// The boxes break lines at carriage returns, as texts built with CR expect.
+QString withLineBreaks(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QMessageBox::StandardButton showBox(BoxKind kind, const QString& text)
+{
+    Script& s = script();
+    if (s.enabled) {
+        s.shown.append({kind, text});
+        if (kind == BoxKind::Confirmation)
+            return !s.answers.isEmpty() && s.answers.takeFirst() ? QMessageBox::Yes : QMessageBox::No;
+        return QMessageBox::Ok;
+    }
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    switch (kind) {
+    case BoxKind::Message: break;
+    case BoxKind::Warning: icon = QMessageBox::Warning; break;
+    case BoxKind::Information: icon = QMessageBox::Information; break;
+    case BoxKind::Confirmation:
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case BoxKind::Error: icon = QMessageBox::Critical; break;
+    }
+    QMessageBox box(icon, QStringLiteral("Quorvel"), withLineBreaks(text), buttons, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+} // namespace
+
+void ShowMessage(const QString& text) { showBox(BoxKind::Message, text); }
+void MessageWarning(const QString& text) { showBox(BoxKind::Warning, text); }
+void MessageInformation(const QString& text) { showBox(BoxKind::Information, text); }
+bool AskYesNo(const QString& text) { return showBox(BoxKind::Confirmation, text) == QMessageBox::Yes; }
+void ShowError(const QString& text) { showBox(BoxKind::Error, text); }
+
+void MessageBoxScript::enable()
+{
+    script() = Script{};
+    script().enabled = true;
+}
+
+void MessageBoxScript::disable() { script() = Script{}; }
+bool MessageBoxScript::enabled() { return script().enabled; }
+void MessageBoxScript::answerYesNo(bool yes) { script().answers.append(yes); }
+const QList<ShownBox>& MessageBoxScript::shown() { return script().shown; }
+void MessageBoxScript::clear() { script().shown.clear(); script().answers.clear(); }
+
+} // namespace Gui

@@ -1,0 +1,260 @@
+#include "Common/ReminderTable.h"
+
+#include "Common/DateText.h"
+#include "Common/Errors.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Common {
+
+ReminderTable Reminders;
+std::int32_t RecCount = 0;
+std::int32_t CurRec = 0;
+std::string DataFileName(DefaultDataFileName);
+
+namespace {
+
+// Closes the descriptor when the scope ends, on every way out.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { if (fd_ >= 0) ::close(fd_); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now and reports the result, so a failing close is not lost.
+    int close() { int r = ::close(fd_); fd_ = -1; return r; }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void throwErrno()
+{
+    throw EInOutError::fromErrno(errno);
+}
+
+bool versionAccepted(std::uint8_t recVersion)
+{
+    const int dataVersion = Unit1::DataVersion;
+    return recVersion == dataVersion || (recVersion == 2 && dataVersion == 3);
+}
+
+[[noreturn]] void fatal(std::string_view message)
+{
+    HostHooks& host = Host();
+    if (host.showMessage)
+        host.showMessage(std::string(message));
+    if (host.endProgram)
+        host.endProgram();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno();
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            throwErrno();
+        }
+        data += n;
+        size -= std::size_t(n);
+    }
+}
+
+// The file a save must replace: the data file itself, or the end of its chain of symbolic
+// links, so that a linked data file stays a link.
+std::string resolveLinks(std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::vector<char> target(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0)
+            return path;
+        std::string next(target.data(), std::size_t(n));
+        if (next.empty() || next[0] != '/') {
+            const auto slash = path.rfind('/');
+            if (slash != std::string::npos)
+                next = path.substr(0, slash + 1) + next;
+        }
+        path = std::move(next);
+    }
+    errno = ELOOP;
+    throwErrno();
+}
+
+std::string directoryOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+} // namespace
+
+HostHooks& Host()
+{
+    static HostHooks hooks;
+    return hooks;
+}
+
+bool FileExists(const std::string& name)
+{
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0;
+}
+
+void LoadReminders()
+{
+    FileDescriptor file(::open(DataFileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        throwErrno();
+    struct stat st;
+    if (::fstat(file.get(), &st) != 0)
+        throwErrno();
+    if (S_ISDIR(st.st_mode))
+        throw EInOutError(EInOutError::AccessDenied);
+
+    // One read of the whole file (at most a little over 384,000 bytes in any sane case).
+    std::vector<char> bytes(st.st_size > 0 ? std::size_t(st.st_size) : 0);
+    std::size_t have = 0;
+    for (;;) {
+        if (have == bytes.size())
+            bytes.resize(bytes.size() + 64 * RecordSize);
+        const ssize_t n = ::read(file.get(), bytes.data() + have, bytes.size() - have);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno();
+        }
+        if (n == 0)
+            break;
+        have += std::size_t(n);
+    }
+
+    RecCount = 0;
+    std::size_t pos = 0;
+    for (; pos + RecordSize <= have; pos += RecordSize) {
+        TReminderRec record;
+        std::memcpy(&record, bytes.data() + pos, RecordSize);
+        if (Unit1::DataVersion != 0 && !versionAccepted(record.RecVersion))
+            fatal(WrongVersionMessage);
+        // The table cannot hold more; loading part of the file would lose the rest at the next save.
+        if (RecCount == MaxReminders)
+            fatal(TooManyRecordsMessage);
+        ++RecCount;
+        Reminders[RecCount] = record;
+    }
+    if (pos != have)
+        throw EInOutError(EInOutError::ReadBeyondEnd);
+    if (file.close() != 0)
+        throwErrno();
+}
+
+void SaveReminders()
+{
+    std::vector<char> bytes;
+    bytes.reserve(std::size_t(RecCount) * RecordSize);
+    for (int slot = 1; slot <= RecCount; ++slot) {
+        const TReminderRec& rec = Reminders[slot];
+        if (!rec.isDeleted()) {
+            const char* p = reinterpret_cast<const char*>(&rec);
+            bytes.insert(bytes.end(), p, p + RecordSize);
+        }
+    }
+
+    const std::string target = resolveLinks(DataFileName);
+    mode_t mode = 0666 & ~currentUmask();
+    struct stat st;
+    bool existed = false;
+    if (::stat(target.c_str(), &st) == 0) {
+        existed = true;
+        // A file without write permission is read-only, also for root.
+        if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
+            || ::access(target.c_str(), W_OK) != 0)
+            throw EInOutError(EInOutError::AccessDenied);
+        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        throwErrno();
+    }
+
+    const std::string dir = directoryOf(target);
+    std::string tempName = target + ".XXXXXX";
+    FileDescriptor temp(::mkstemp(tempName.data()));
+    if (temp.get() < 0)
+        throwErrno();
+    try {
+        if (::fchmod(temp.get(), mode) != 0)
+            throwErrno();
+        if (existed && ::geteuid() == 0 && (st.st_uid != 0 || st.st_gid != 0))
+            (void)!::fchown(temp.get(), st.st_uid, st.st_gid);
+        writeAll(temp.get(), bytes.data(), bytes.size());
+        if (::fsync(temp.get()) != 0)
+            throwErrno();
+        if (temp.close() != 0)
+            throwErrno();
+        if (::rename(tempName.c_str(), target.c_str()) != 0)
+            throwErrno();
+    } catch (...) {
+        ::unlink(tempName.c_str());
+        throw;
+    }
+    // Make the rename itself durable.
+    FileDescriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() >= 0)
+        ::fsync(dirFd.get());
+}
+
+bool CreateReminder()
+{
+    if (RecCount >= MaxReminders) {
+        if (Host().showMessage)
+            Host().showMessage(std::string(TableFullMessage));
+        return false;
+    }
+    ++RecCount;
+    TReminderRec& rec = Reminders[RecCount];
+    rec = TReminderRec{};
+    rec.Deleted = 0;
+    rec.RecVersion = std::uint8_t(Unit1::DataVersion);
+    rec.ReminderText = "Enter new text here";
+    rec.ReminderType = rtEventReminder;
+    rec.StartDate = FormatDateText(Today());
+    rec.EndDate = "12/31/2029";
+    rec.Frequency = frOneTime;
+    rec.FreqInt = 1;
+    rec.NoticeDays = 0;
+    CurRec = RecCount;
+    return true;
+}
+
+} // namespace Common
+
+namespace Unit1 {
+std::int32_t DataVersion = 0;
+} // namespace Unit1

@@ -1,0 +1,73 @@
+#pragma once
+// The reminder table and its data file: load, save, create.
+
+#include "Common/Record.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace Common {
+
+constexpr int MaxReminders = 1000;
+
+// The fixed table of reminders. Slots are numbered 1 to MaxReminders; there is no slot 0.
+class ReminderTable {
+public:
+    TReminderRec& operator[](int slot) { assert(slot >= 1 && slot <= MaxReminders); return slots_[slot - 1]; }
+    const TReminderRec& operator[](int slot) const { assert(slot >= 1 && slot <= MaxReminders); return slots_[slot - 1]; }
+    // Slot 1 onwards as contiguous records, for bulk moves (sorting, loading).
+    TReminderRec* data() { return slots_.data(); }
+    const TReminderRec* data() const { return slots_.data(); }
+
+private:
+    std::array<TReminderRec, MaxReminders> slots_{};
+};
+
+extern ReminderTable Reminders;
+extern std::int32_t RecCount;       // slots 1..RecCount hold records, live or marked deleted
+extern std::int32_t CurRec;         // the slot the open dialog works on
+extern std::string DataFileName;    // "Quorvdat.Dat", relative to the current directory
+
+inline constexpr std::string_view DefaultDataFileName = "Quorvdat.Dat";
+inline constexpr std::string_view WrongVersionMessage =
+    "ERROR: The data file (QUORVDAT.DAT) is the wrong version number!";
+inline constexpr std::string_view TooManyRecordsMessage =
+    "ERROR: The data file (QUORVDAT.DAT) holds more than 1000 reminders!";
+inline constexpr std::string_view TableFullMessage =
+    "We have reached the maximum number of records. I can add no more. Sorry.";
+
+// What the table needs from the program around it: the plain message box, and ending the
+// program after a fatal data-file check. The UI fills these in; tests record them.
+struct HostHooks {
+    std::function<void(const std::string&)> showMessage;
+    std::function<void()> endProgram;   // must not return; the default ends the process with code 0
+};
+HostHooks& Host();
+
+// True when a file of that name exists (any kind of file, so a directory in its place gets
+// the open error rather than silently counting as no data).
+bool FileExists(const std::string& name);
+
+// Replaces slots 1..N with the N records of the data file. Throws EInOutError; when the file
+// holds a record of the wrong version, or more than MaxReminders records, shows the message
+// and ends the program without writing anything.
+void LoadReminders();
+
+// Rewrites the data file from the live slots, all or nothing: the records go to a temporary
+// file beside it, which replaces the data file only once it is completely on disk.
+void SaveReminders();
+
+// A new record with default values in slot RecCount + 1, made current. False (after the
+// table-full message) when the table already holds MaxReminders records.
+bool CreateReminder();
+
+} // namespace Common
+
+namespace Unit1 {
+// The program's data version (its major version number), 0 until the normal start-up sets it.
+// It belongs to the main window's unit; the loader's version check reads it.
+extern std::int32_t DataVersion;
+} // namespace Unit1

@@ -1,0 +1,118 @@
+#pragma once
+// Small helpers to build records and data files in tests.
+
+#include "Common/DateText.h"
+#include "Common/Record.h"
+#include "Common/ReminderTable.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace TestSupport {
+
+struct RecordSpec {
+    std::string text = "Reminder";
+    std::string start = "01/15/2025";
+    std::string end = "12/31/2029";
+    std::uint8_t frequency = Common::frOneTime;
+    std::uint8_t type = Common::rtEventReminder;
+    std::int32_t freqInt = 1;
+    std::int32_t noticeDays = 0;
+    std::string notes;
+    std::uint8_t version = 3;
+    std::uint8_t deleted = 0;
+};
+
+inline Common::TReminderRec MakeRecord(const RecordSpec& s)
+{
+    Common::TReminderRec r{};
+    r.Deleted = s.deleted;
+    r.RecVersion = s.version;
+    r.ReminderText = s.text;
+    r.ReminderType = s.type;
+    r.StartDate = s.start;
+    r.EndDate = s.end;
+    r.Frequency = s.frequency;
+    r.FreqInt = s.freqInt;
+    r.NoticeDays = s.noticeDays;
+    r.Notes = s.notes;
+    return r;
+}
+
+inline std::string RecordBytes(const std::vector<Common::TReminderRec>& records)
+{
+    std::string bytes;
+    for (const auto& r : records)
+        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+    return bytes;
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+inline std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteDataFile(const std::vector<Common::TReminderRec>& records)
+{
+    WriteFile(Common::DataFileName, RecordBytes(records));
+}
+
+inline std::vector<Common::TReminderRec> ReadDataFile()
+{
+    const std::string bytes = ReadFile(Common::DataFileName);
+    std::vector<Common::TReminderRec> records(bytes.size() / sizeof(Common::TReminderRec));
+    std::memcpy(records.data(), bytes.data(), records.size() * sizeof(Common::TReminderRec));
+    return records;
+}
+
+// Puts records into slots 1..N of the table.
+inline void FillTable(const std::vector<Common::TReminderRec>& records)
+{
+    Common::RecCount = 0;
+    for (const auto& r : records)
+        Common::Reminders[++Common::RecCount] = r;
+}
+
+// A fresh empty directory that is the current directory while the object lives.
+class ScratchDirectory {
+public:
+    ScratchDirectory()
+    {
+        previous_ = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-test-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+        std::filesystem::current_path(path_);
+    }
+    ~ScratchDirectory()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(previous_, ec);
+        // Restore write permission on anything a test made read-only, then remove it all.
+        for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path path_;
+};
+
+} // namespace TestSupport

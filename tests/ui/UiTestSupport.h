@@ -1,0 +1,52 @@
+#pragma once
+// Base fixture of the UI tests: a scratch current directory, a fixed today, scripted message
+// boxes, fresh shared state, and no modal driver left from an earlier test.
+
+#include "support/RecordFixtures.h"
+
+#include "Common/DateText.h"
+#include "Common/Gui/MessageBoxes.h"
+#include "Common/Gui/Modal.h"
+#include "Common/ReminderTable.h"
+#include "Common/SharedState.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace TestSupport {
+
+// Thrown by the program-end hook in tests, so a fatal check can be asserted.
+struct ProgramEnded : std::runtime_error {
+    ProgramEnded() : std::runtime_error("program ended") {}
+};
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Common::SetTodayForTesting(Common::MakeDate(2025, 1, 15));
+        Gui::MessageBoxScript::enable();
+        Gui::SetModalDriverForTesting(nullptr);
+        Common::RecCount = 0;
+        Common::CurRec = 0;
+        Common::DataFileName = std::string(Common::DefaultDataFileName);
+        Unit1::DataVersion = 0;
+        Common::EditCancelled = Common::DelResult = Common::CurResult = 0;
+        savedEnd_ = Common::Host().endProgram;
+        Common::Host().endProgram = [] { throw ProgramEnded(); };
+    }
+    void TearDown() override
+    {
+        Gui::SetModalDriverForTesting(nullptr);
+        Common::SetTodayForTesting(std::nullopt);
+        Common::Host().endProgram = savedEnd_;
+    }
+
+    ScratchDirectory dir_;
+
+private:
+    std::function<void()> savedEnd_;
+};
+
+} // namespace TestSupport
