@@ -36,10 +36,23 @@ Control* place(QWidget* parent, const char* name, int left, int top, int width, 
     return control;
 }
 
-QLabel* label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height)
+// The labels were sized to their text in the design font; a wider substitute grows them away
+// from the field they name, so the caption is never cut.
+enum class Grow { Left, Right };
+
+QLabel* label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height,
+              Grow grow = Grow::Right)
 {
     auto* l = place<QLabel>(parent, name, left, top, width, height);
     l->setText(caption);
+    const int needed = l->sizeHint().width();
+    if (needed > width) {
+        if (grow == Grow::Left)
+            left -= needed - width;
+        l->setGeometry(left, top, needed, height);
+    }
+    if (grow == Grow::Left)
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
 
@@ -75,14 +88,14 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     move(147, 140);
     setFont(Gui::PixelFont(QStringLiteral("MS Sans Serif"), 11));
 
-    Label2 = label(this, "Label2", QStringLiteral("Reminder for:"), 30, 15, 80, 16);
+    Label2 = label(this, "Label2", QStringLiteral("Reminder for:"), 30, 15, 80, 16, Grow::Left);
     Edit1 = place<QLineEdit>(this, "Edit1", 120, 8, 209, 24);
     Edit1->setReadOnly(true);
     Edit1->setEnabled(false);
-    Label3 = label(this, "Label3", QStringLiteral("Reminder text:"), 25, 48, 85, 16);
+    Label3 = label(this, "Label3", QStringLiteral("Reminder text:"), 25, 48, 85, 16, Grow::Left);
     Edit2 = place<QLineEdit>(this, "Edit2", 120, 48, 361, 24);
     Edit2->setReadOnly(true);
-    Label4 = label(this, "Label4", QStringLiteral("Reminder notes:"), 12, 88, 98, 16);
+    Label4 = label(this, "Label4", QStringLiteral("Reminder notes:"), 12, 88, 98, 16, Grow::Left);
     Label5 = label(this, "Label5", QStringLiteral("What would you like to do with this reminder?"), 32, 184, 262, 16);
     Memo1 = place<QPlainTextEdit>(this, "Memo1", 120, 88, 361, 89);
     Memo1->setReadOnly(true);
