@@ -3,6 +3,7 @@
 #include "Common/Record.h"
 #include "Common/ReminderTable.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -22,8 +23,8 @@ static_assert(std::numeric_limits<days::rep>::digits >= 63,
               "day offsets of 7 x any 32-bit interval must not overflow");
 
 // The dates a DateText can hold: four-digit years only.
-const Date EarliestDate = MakeDate(1, 1, 1);
-const Date LatestDate = MakeDate(9999, 12, 31);
+constexpr Date EarliestDate = year(1) / January / 1;
+constexpr Date LatestDate = year(9999) / December / 31;
 
 // The new StartDate a rule gives: the date and the text it is stored as.
 struct Occurrence {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -140,6 +141,10 @@ const std::vector<Scenario> scenarios = {
      {}, {"show 1 due 01/15/2025 age 3"}, {"01/15/2025"}},
     {"negative notice opens the window after the date", {due("01/13/2025", frDaily, rtEventReminder, -3)}, {},
      {}, {NoneMessage}, {"01/13/2025"}},
+    {"largest notice does not overflow", {due("01/15/2025", frDaily, rtEventReminder, INT_MAX)}, {Ignore}, {},
+     {"show 1 due 01/15/2025 age 2147483647"}, {"01/15/2025"}},
+    {"most negative notice does not overflow", {due("01/15/2025", frDaily, rtEventReminder, INT_MIN)}, {}, {},
+     {NoneMessage}, {"01/15/2025"}},
     {"end date today is not expired", {ending("01/15/2025", "01/15/2025")}, {Ignore}, {},
      {"show 1 due 01/15/2025 age 0"}, {"01/15/2025"}},
     {"end date yesterday, Yes deletes", {ending("01/10/2025", "01/14/2025")}, {}, {true},

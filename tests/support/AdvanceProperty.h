@@ -1,6 +1,6 @@
 #pragma once
-// What must hold after any call of AdvanceReminder, whatever the record held. Shared by the
-// random-record test and the fuzz target.
+// What must hold after any call of AdvanceReminder, whatever the record held; for the
+// random-record test and for fuzz targets.
 
 #include "Common/DateText.h"
 #include "Common/NextOccurrence.h"
