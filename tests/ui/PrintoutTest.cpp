@@ -106,14 +106,14 @@ QString fontsOf(const QString& file)
 
 // A reminder for the listing, built up from its text.
 struct Listed {
-    explicit Listed(std::string text) { spec.text = std::move(text); }
-    Listed& start(std::string d) { spec.start = std::move(d); return *this; }
-    Listed& end(std::string d) { spec.end = std::move(d); return *this; }
-    Listed& notice(std::int32_t days) { spec.noticeDays = days; return *this; }
-    Listed& notes(std::string n) { spec.notes = std::move(n); return *this; }
-    Listed& deleted(std::uint8_t d) { spec.deleted = d; return *this; }
-    operator Common::TReminderRec() const { return MakeRecord(spec); }
-    RecordSpec spec;
+    explicit Listed(std::string text) { record.text = std::move(text); }
+    Listed& start(std::string d) { record.start = std::move(d); return *this; }
+    Listed& end(std::string d) { record.end = std::move(d); return *this; }
+    Listed& notice(std::int32_t days) { record.noticeDays = days; return *this; }
+    Listed& notes(std::string n) { record.notes = std::move(n); return *this; }
+    Listed& deleted(std::uint8_t d) { record.deleted = d; return *this; }
+    operator Common::TReminderRec() const { return MakeRecord(record); }
+    RecordSpec record;
 };
 
 class PrintoutTest : public UiTest {
