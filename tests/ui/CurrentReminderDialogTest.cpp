@@ -4,6 +4,7 @@
 
 #include "Common/CheckRun.h"
 #include "Common/Gui/Application.h"
+#include "Common/Gui/Printer.h"
 #include "Common/NextOccurrence.h"
 #include "Unit3/CheckRunDialogs.h"
 #include "Unit3/CurrentReminderDialog.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -245,6 +247,39 @@ TEST_F(CurrentReminderDialogTest, TabOrderAndFirstFocus)
     }});
     Gui::ShowModal(dialog);
     EXPECT_EQ(firstFocus, dialog.Edit2);
+}
+
+TEST_F(CurrentReminderDialogTest, PrintPrintsThePageAsTheDialogShowsIt)
+{
+    const QString pdf = QString::fromStdString((dir_.path() / "page.pdf").string());
+    Gui::ResetPrinterForTesting();
+    Gui::SetPrintDialogAnswerForTesting(Gui::PrintDialogAnswer::ToPdf(pdf));
+    ScriptedUser user({press("btnPrint")});
+    showSlot1({.text = "Pay the rent", .start = "01/18/2025", .noticeDays = 5, .notes = "Before noon\r\nFlat 4B"});
+    Gui::SetPrintDialogAnswerForTesting(std::nullopt);
+    EXPECT_EQ(CurResult, 2);
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* expected : {"Reminder date: 01/18/2025", "Reminder text: Pay the rent", "Before noon", "Flat 4B"})
+        EXPECT_TRUE(page.contains(QLatin1String(expected))) << expected << " not in\n" << page.toStdString();
+}
+
+TEST_F(CurrentReminderDialogTest, PrintCancelledPrintsNothingAndTheRunShowsTheReminderAgain)
+{
+    FillTable({MakeRecord({.text = "Pay the rent"})});
+    Gui::ResetPrinterForTesting();
+    Gui::SetPrintDialogAnswerForTesting(Gui::PrintDialogAnswer::Cancelled());
+    Shown again;
+    ScriptedUser user({press("btnPrint"), look(again, "btnIgn")});
+    runCheck();
+    Gui::SetPrintDialogAnswerForTesting(std::nullopt);
+    EXPECT_EQ(user.shownForms, QStringList({"Form3", "Form3"}));
+    EXPECT_EQ(again.text, QStringLiteral("Pay the rent"));
+    EXPECT_FALSE(Gui::ThePrinter().jobOpen());
+    EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
 }
 
 TEST_F(CurrentReminderDialogTest, EditSaveWritesTheFileAtOnceAndTheNextShowingHasTheNewText)
