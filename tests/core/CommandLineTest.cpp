@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@ struct InfoCase {
     bool answered;
     std::string firstLine; // of the output, when answered
 };
+
+void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
 
 class AnswerInfoOptionTest : public ::testing::TestWithParam<InfoCase> {};
 
