@@ -15,6 +15,8 @@ void SetUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("quorvel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
+    // Lets Wayland compositors and task bars match the windows to the menu entry and its icon.
+    QApplication::setDesktopFileName(QStringLiteral("io.github.quorvel.Quorvel"));
 
     // Faces of the original design, mapped to faces Debian's font packages provide.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
