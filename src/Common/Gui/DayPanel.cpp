@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace Common {
 
 OneBased<QCheckBox, 7> WeekBoxes;
@@ -62,7 +64,8 @@ public:
     {
         auto* l = new QLabel(text, &form_);
         l->setObjectName(name);
-        l->setGeometry(left, top, CaptionWidth, l->sizeHint().height());
+        // Never narrower than designed; wider when the face needs it, so "LDOM" is not clipped.
+        l->setGeometry(left, top, std::max(CaptionWidth, l->sizeHint().width()), l->sizeHint().height());
         l->show();
         return l;
     }
