@@ -1,6 +1,6 @@
 // The add, edit and delete forms: what they show, what they store, and how they end.
 
-#include "UiTestSupport.h"
+#include "EditorTestSupport.h"
 
 #include "Common/Errors.h"
 #include "Common/Gui/EditorTransfer.h"
@@ -23,8 +23,11 @@
 
 using namespace Common;
 using TestSupport::FillTable;
-using TestSupport::MakeRecord;
-using TestSupport::RecordSpec;
+using TestSupport::reminder;
+using TestSupport::whileShown;
+using TestSupport::choose;
+using TestSupport::withFrequency;
+using TestSupport::withDates;
 
 namespace {
 
@@ -34,28 +37,6 @@ bool sameBytes(const TReminderRec& a, const TReminderRec& b)
 }
 
 // One reminder of each kind of frequency.
-TReminderRec reminder(const char* text, const char* start, const char* end, std::uint8_t frequency,
-                      std::uint8_t type, std::int32_t freqInt, std::int32_t noticeDays, const char* notes)
-{
-    RecordSpec s;
-    s.text = text;
-    s.start = start;
-    s.end = end;
-    s.frequency = frequency;
-    s.type = type;
-    s.freqInt = freqInt;
-    s.noticeDays = noticeDays;
-    s.notes = notes;
-    return MakeRecord(s);
-}
-TReminderRec withFrequency(int k)
-{
-    return reminder("Reminder", "01/15/2025", "12/31/2029", std::uint8_t(k), rtEventReminder, 1, 0, "");
-}
-TReminderRec withDates(const char* start, const char* end)
-{
-    return reminder("Reminder", start, end, frOneTime, rtEventReminder, 1, 0, "");
-}
 TReminderRec oneTimeReminder()
 {
     return reminder("Dentist", "03/07/2025", "03/07/2025", frOneTime, rtTaskReminder, 1, 3, "Bring the card");
@@ -77,22 +58,6 @@ TReminderRec monthReminder()
     r.MonthDays[11] = r.MonthDays[31] = 1;
     r.WeekDays[1] = 1;
     return r;
-}
-
-// Plays the user on a modal form: the action runs while the form is shown.
-template <class Action>
-void whileShown(QDialog& form, Action action)
-{
-    Gui::SetModalDriverForTesting([&](QDialog&) { action(); });
-    Gui::ShowModal(form);
-    Gui::SetModalDriverForTesting(nullptr);
-}
-
-// A user's choice in a drop-down list, as opposed to setting the index from code.
-void choose(QComboBox* list, int index)
-{
-    list->setCurrentIndex(index);
-    emit list->activated(index);
 }
 
 void leaveField(QWidget* field, Qt::FocusReason reason = Qt::TabFocusReason)
@@ -122,34 +87,7 @@ QList<Gui::ShownBox> errorsShown()
     return errors;
 }
 
-class EditorFormsTest : public TestSupport::UiTest {
-protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        Unit5::CreateFormAdd();
-        Unit4::CreateFormEdit();
-        Unit2::CreateForm2();
-    }
-    void TearDown() override
-    {
-        for (QDialog* f : forms())
-            f->hide();
-        UiTest::TearDown();
-    }
-    static QList<Gui::ReminderForm*> forms() { return {Unit5::FormAdd, Unit4::FormEdit, Unit2::Form2}; }
-
-    // Fills the form for slot 1 as its opener would.
-    static void load(Gui::ReminderForm* form)
-    {
-        if (form == Unit5::FormAdd)
-            LoadAddForm(1);
-        else if (form == Unit4::FormEdit)
-            LoadEditForm(1);
-        else
-            LoadDeleteForm(1);
-    }
-};
+using EditorFormsTest = TestSupport::EditorTest;
 
 TEST_F(EditorFormsTest, FormsAreCreatedOnceWithTheirDesign)
 {
