@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 
@@ -547,6 +548,41 @@ TEST_F(EditorFormsTest, DeleteFormIsReadOnlyWithFocusOnCancel)
         });
         EXPECT_EQ(DelResult, result);
     }
+}
+
+TEST_F(EditorFormsTest, RealModalRunWithTabbingOutOfTheInterval)
+{
+    FillTable({everyNReminder()});
+    CurRec = 1;
+    LoadEditForm(1);
+    auto* form = Unit4::FormEdit;
+    EditCancelled = 0;
+    // Whatever happens, no modal loop outlives the test.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] {
+        if (QWidget* open = QApplication::activeModalWidget())
+            open->close();
+    });
+    fallback.start(5000);
+    QString focusAfterTab;
+    QTimer::singleShot(0, form, [&] {
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form))
+            ADD_FAILURE() << "the form never became active";
+        form->txtFreqInt->setFocus(Qt::TabFocusReason);
+        form->txtFreqInt->setText(QStringLiteral("0"));
+        QTest::keyClick(form->txtFreqInt, Qt::Key_Tab);
+        focusAfterTab = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        QTest::keyClick(form, Qt::Key_Escape);
+    });
+    Gui::ShowModal(*form);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(focusAfterTab, "txtNoticeDays");
+    ASSERT_EQ(Gui::MessageBoxScript::shown().size(), 1);
+    EXPECT_EQ(Gui::MessageBoxScript::shown()[0].text, "Frequency interval invalid; set to 1");
+    EXPECT_EQ(form->txtFreqInt->text(), "1");
+    EXPECT_EQ(EditCancelled, 1) << "Escape is the cancel button";
 }
 
 TEST_F(EditorFormsTest, Screenshots)
