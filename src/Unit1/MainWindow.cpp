@@ -1,11 +1,22 @@
 #include "Unit1/MainWindow.h"
 
+#include "About/AboutBox.h"
+#include "Common/CheckRun.h"
 #include "Common/Gui/Application.h"
+#include "Common/Gui/EditorTransfer.h"
 #include "Common/Gui/ErrorGuard.h"
+#include "Common/Gui/Modal.h"
 #include "Common/Gui/RecordText.h"
+#include "Common/NextOccurrence.h"
 #include "Common/ReminderTable.h"
 #include "Common/SharedState.h"
+#include "Common/TableSort.h"
 #include "Common/TextConversion.h"
+#include "Unit1/ListingPrint.h"
+#include "Unit2/DeleteForm.h"
+#include "Unit3/CheckRunDialogs.h"
+#include "Unit4/EditForm.h"
+#include "Unit5/AddForm.h"
 #include "VInfoF/VersionInfo.h"
 
 #include <QApplication>
@@ -184,8 +195,13 @@ void TfrmGrid::FormCreate(const QStringList& arguments)
         Common::Form2Created = Common::Form3Created = Common::FormEditCreated = false;
         Common::FormAddCreated = Common::AboutBoxCreated = false;
         const bool BatchCheck = BatchCheckRequested(arguments);
-        if (Common::FileExists(Common::DataFileName))
+        if (Common::FileExists(Common::DataFileName)) {
             Common::LoadReminders();
+            if (BatchCheck) {
+                Unit3::CheckRunDialogs dialogs;
+                Common::CheckReminders(dialogs);
+            }
+        }
         if (BatchCheck) {
             Common::SaveReminders();
             endProgram = true;
@@ -266,17 +282,177 @@ void TfrmGrid::Timer1Timer()
     btnAck->setEnabled(true);
 }
 
-// The commands of the other buttons.
-void TfrmGrid::btnSortByTextClick() {}
-void TfrmGrid::btnSortbyDateClick() {}
-void TfrmGrid::btnCheckRemsClick() {}
-void TfrmGrid::btnPrintRemsClick() {}
-void TfrmGrid::btnAddRemClick() {}
-void TfrmGrid::btnEditClick() {}
-void TfrmGrid::btnDeleteRemClick() {}
-void TfrmGrid::btnAboutClick() {}
-void TfrmGrid::btnAckClick() {}
-void TfrmGrid::StringGrid1DblClick() {}
+void TfrmGrid::btnSortbyDateClick()
+{
+    Gui::Guarded([this] { SortByDate(); });
+}
+
+void TfrmGrid::btnSortByTextClick()
+{
+    Gui::Guarded([this] { SortByText(); });
+}
+
+void TfrmGrid::SortByDate()
+{
+    Common::SortTableByDate();
+    ShowReminderList();
+    Common::SaveReminders();
+}
+
+void TfrmGrid::SortByText()
+{
+    Common::SortTableByText();
+    ShowReminderList();
+    Common::SaveReminders();
+}
+
+void TfrmGrid::btnCheckRemsClick()
+{
+    Gui::Guarded([] {
+        Unit3::CheckRunDialogs dialogs;
+        Common::CheckReminders(dialogs);
+    });
+    // Also after a run that ended with an error: the deletions the user confirmed reach the
+    // file, and the list is back in step with the table before the next command.
+    Gui::Guarded([this] {
+        Common::SaveReminders();
+        Common::LoadReminders();
+        ShowReminderList();
+    });
+}
+
+void TfrmGrid::btnPrintRemsClick()
+{
+    Gui::Guarded([] { PrintReminderList(); });
+}
+
+void TfrmGrid::btnAddRemClick()
+{
+    bool created = false;
+    Gui::Guarded([&created] {
+        if (!Common::CreateReminder())
+            return;   // the table is full; the message has been shown
+        created = true;
+        if (!Common::FormAddCreated)
+            Unit5::CreateFormAdd();
+        Common::LoadAddForm(Common::CurRec);
+        Gui::ShowModal(*Unit5::FormAdd);
+    });
+    if (!created)
+        return;
+    // "Add it now" has saved the new reminder; any other way out leaves it unsaved in the
+    // table, so the table goes back to what the file holds.
+    Gui::Guarded([this] {
+        if (Common::FileExists(Common::DataFileName))
+            Common::LoadReminders();
+        else
+            Common::RecCount = 0;
+        ShowReminderList();
+    });
+}
+
+void TfrmGrid::btnEditClick()
+{
+    StringGrid1DblClick();
+}
+
+void TfrmGrid::StringGrid1DblClick()
+{
+    Gui::Guarded([this] {
+        if (!TakeSelectedRow())
+            return;
+        if (!Common::FormEditCreated)
+            Unit4::CreateFormEdit();
+        Common::LoadEditForm(Common::CurRec);
+        Gui::ShowModal(*Unit4::FormEdit);
+        if (Common::EditCancelled == 0) {
+            const Common::TReminderRec before = Common::Reminders[Common::CurRec];
+            Common::StoreEditForm(Common::CurRec);
+            SaveOrRestore(before);
+            ShowReminderList();
+            SelectRow(Common::CurRec);
+        } else {
+            Common::LoadEditForm(Common::CurRec);
+        }
+    });
+}
+
+void TfrmGrid::btnDeleteRemClick()
+{
+    Gui::Guarded([this] {
+        if (!TakeSelectedRow())
+            return;
+        if (!Common::Form2Created)
+            Unit2::CreateForm2();
+        Common::LoadDeleteForm(Common::CurRec);
+        Common::DelResult = 0;
+        Gui::ShowModal(*Unit2::Form2);
+        if (Common::DelResult != 4)
+            return;
+        const Common::TReminderRec before = Common::Reminders[Common::CurRec];
+        Common::Reminders[Common::CurRec].Deleted = 1;
+        SaveOrRestore(before);
+        Common::LoadReminders();
+        ShowReminderList();
+        Reselect();
+    });
+}
+
+void TfrmGrid::btnAboutClick()
+{
+    Gui::Guarded([] { About::ShowAboutBox(); });
+}
+
+void TfrmGrid::btnAckClick()
+{
+    Gui::Guarded([this] {
+        if (!TakeSelectedRow())
+            return;
+        const Common::TReminderRec before = Common::Reminders[Common::CurRec];
+        Common::AdvanceReminder(Common::CurRec);
+        SaveOrRestore(before);
+        Common::LoadReminders();
+        ShowReminderList();
+        Reselect();
+        btnAck->setText(QStringLiteral("Pausing..."));
+        btnAck->setEnabled(false);
+        // QTimer restarts its count on every setInterval, even to the same value; only a
+        // new interval may do that.
+        if (Timer1->interval() != AckPauseMs)
+            Timer1->setInterval(AckPauseMs);
+    });
+}
+
+bool TfrmGrid::TakeSelectedRow()
+{
+    // An empty list selects nothing that stands for a slot.
+    const int row = CurrentRow();
+    if (row < 1 || row > Common::RecCount)
+        return false;
+    Common::CurRec = row;
+    return true;
+}
+
+void TfrmGrid::Reselect()
+{
+    // The list may have lost its last row.
+    if (Common::CurRec > RowCount())
+        Common::CurRec = RowCount();
+    if (Common::CurRec >= 1)
+        SelectRow(Common::CurRec);
+}
+
+void TfrmGrid::SaveOrRestore(const Common::TReminderRec& before)
+{
+    // A failed save must not leave a change in the table that the file and the list lack: a
+    // later save would write it behind the user's back, or drop a reminder they still see.
+    try {
+        Common::SaveReminders();
+    } catch (...) {
+        Common::Reminders[Common::CurRec] = before;
+        throw;
+    }
+}
 
 bool TfrmGrid::eventFilter(QObject* watched, QEvent* event)
 {

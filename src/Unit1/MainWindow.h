@@ -11,11 +11,18 @@ class QTableWidget;
 class QTimer;
 class QWindow;
 
+namespace Common {
+struct TReminderRec;
+}
+
 namespace Unit1 {
 
 // True when the command line asks for the check run without a window: the first argument
 // (arguments[0] is the program) starts with "C" or "c".
 bool BatchCheckRequested(const QStringList& arguments);
+
+// The acknowledge pause: the timer's interval once the first acknowledge has been made.
+inline constexpr int AckPauseMs = 2000;
 
 class TfrmGrid : public QWidget {
     Q_OBJECT
@@ -70,6 +77,14 @@ protected:
 
 private:
     void FormCreate(const QStringList& arguments);
+    void SortByDate();
+    void SortByText();
+    // CurRec := the selected row; false, leaving CurRec alone, when no row stands for a slot.
+    bool TakeSelectedRow();
+    // After a change that may have shortened the list: keep the row, or take the new last one.
+    void Reselect();
+    // SaveReminders; when it fails, slot CurRec gets its record from before the change back.
+    void SaveOrRestore(const Common::TReminderRec& before);
     void focusWindowChanged(QWindow* window);
 
     bool activatedBefore_ = false;
