@@ -333,8 +333,7 @@ void TfrmGrid::btnAddRemClick()
         if (!Common::CreateReminder())
             return;   // the table is full; the message has been shown
         created = true;
-        if (!Common::FormAddCreated)
-            Unit5::CreateFormAdd();
+        Unit5::CreateFormAdd();
         Common::LoadAddForm(Common::CurRec);
         Gui::ShowModal(*Unit5::FormAdd);
     });
@@ -361,14 +360,11 @@ void TfrmGrid::StringGrid1DblClick()
     Gui::Guarded([this] {
         if (!TakeSelectedRow())
             return;
-        if (!Common::FormEditCreated)
-            Unit4::CreateFormEdit();
+        Unit4::CreateFormEdit();
         Common::LoadEditForm(Common::CurRec);
         Gui::ShowModal(*Unit4::FormEdit);
         if (Common::EditCancelled == 0) {
-            const Common::TReminderRec before = Common::Reminders[Common::CurRec];
-            Common::StoreEditForm(Common::CurRec);
-            SaveOrRestore(before);
+            ChangeAndSave([] { Common::StoreEditForm(Common::CurRec); });
             ShowReminderList();
             SelectRow(Common::CurRec);
         } else {
@@ -382,16 +378,13 @@ void TfrmGrid::btnDeleteRemClick()
     Gui::Guarded([this] {
         if (!TakeSelectedRow())
             return;
-        if (!Common::Form2Created)
-            Unit2::CreateForm2();
+        Unit2::CreateForm2();
         Common::LoadDeleteForm(Common::CurRec);
         Common::DelResult = 0;
         Gui::ShowModal(*Unit2::Form2);
         if (Common::DelResult != 4)
             return;
-        const Common::TReminderRec before = Common::Reminders[Common::CurRec];
-        Common::Reminders[Common::CurRec].Deleted = 1;
-        SaveOrRestore(before);
+        ChangeAndSave([] { Common::Reminders[Common::CurRec].Deleted = 1; });
         Common::LoadReminders();
         ShowReminderList();
         Reselect();
@@ -408,9 +401,7 @@ void TfrmGrid::btnAckClick()
     Gui::Guarded([this] {
         if (!TakeSelectedRow())
             return;
-        const Common::TReminderRec before = Common::Reminders[Common::CurRec];
-        Common::AdvanceReminder(Common::CurRec);
-        SaveOrRestore(before);
+        ChangeAndSave([] { Common::AdvanceReminder(Common::CurRec); });
         Common::LoadReminders();
         ShowReminderList();
         Reselect();
@@ -442,10 +433,12 @@ void TfrmGrid::Reselect()
         SelectRow(Common::CurRec);
 }
 
-void TfrmGrid::SaveOrRestore(const Common::TReminderRec& before)
+void TfrmGrid::ChangeAndSave(const std::function<void()>& change)
 {
     // A failed save must not leave a change in the table that the file and the list lack: a
     // later save would write it behind the user's back, or drop a reminder they still see.
+    const Common::TReminderRec before = Common::Reminders[Common::CurRec];
+    change();
     try {
         Common::SaveReminders();
     } catch (...) {

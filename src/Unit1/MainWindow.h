@@ -5,15 +5,13 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QTableWidget;
 class QTimer;
 class QWindow;
-
-namespace Common {
-struct TReminderRec;
-}
 
 namespace Unit1 {
 
@@ -83,8 +81,8 @@ private:
     bool TakeSelectedRow();
     // After a change that may have shortened the list: keep the row, or take the new last one.
     void Reselect();
-    // SaveReminders; when it fails, slot CurRec gets its record from before the change back.
-    void SaveOrRestore(const Common::TReminderRec& before);
+    // Changes slot CurRec, then saves; when the save fails, the slot gets its old record back.
+    void ChangeAndSave(const std::function<void()>& change);
     void focusWindowChanged(QWindow* window);
 
     bool activatedBefore_ = false;
