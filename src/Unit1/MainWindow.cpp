@@ -126,6 +126,7 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     titles->setSectionsClickable(false);
     titles->setHighlightSections(false);
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titles->setFont(StringGrid1->font());   // the title row is a row of the grid, in its font
     StringGrid1->viewport()->installEventFilter(this);
     titles->viewport()->installEventFilter(this);
 
@@ -286,8 +287,18 @@ bool TfrmGrid::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+// The first showing activates the window whether or not the desktop hands it the focus.
+void TfrmGrid::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        QMetaObject::invokeMethod(this, &TfrmGrid::FormActivate, Qt::QueuedConnection);
+    }
+}
+
 // Qt reports activation also when a modal dialog or message box closes, and says nothing
-// of where the focus came from; the list reloads only at the first showing and on coming
+// of where the focus came from; after the first showing the list reloads only on coming
 // back from the About box, so the program's last active window is tracked here.
 void TfrmGrid::focusWindowChanged(QWindow* window)
 {
@@ -295,12 +306,8 @@ void TfrmGrid::focusWindowChanged(QWindow* window)
         return;   // the user switched to another program; coming back is no activation
     QWidget* widget = topLevelOf(window);
     const QString previous = std::exchange(lastActiveWindow_, widget ? widget->objectName() : QString());
-    if (widget != this)
-        return;
-    if (!activatedBefore_ || previous == AboutBoxName) {
-        activatedBefore_ = true;
+    if (widget == this && previous == AboutBoxName)
         FormActivate();
-    }
 }
 
 } // namespace Unit1

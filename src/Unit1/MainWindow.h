@@ -67,12 +67,13 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate(const QStringList& arguments);
     void focusWindowChanged(QWindow* window);
 
-    bool activatedBefore_ = false;
+    bool shownBefore_ = false;
     QString lastActiveWindow_;   // objectName of the program's window that last had the focus
 };
 
