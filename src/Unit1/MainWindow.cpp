@@ -142,10 +142,10 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     btnAddRem = makeButton(this, "btnAddRem", QStringLiteral("&Add a Reminder"), {526, 468, 188, 25}, button15, Blue);
     btnDeleteRem = makeButton(this, "btnDeleteRem", QStringLiteral("De&lete This Reminder"), {526, 500, 188, 25}, button15, Blue);
 
-    const QWidget* const tabOrder[] = {StringGrid1, btnCheckRems, btnPrintRems, btnSortByText, btnSortbyDate,
-                                       btnExit, btnAddRem, btnDeleteRem, btnEdit, btnAbout, btnAck};
+    QWidget* const tabOrder[] = {StringGrid1, btnCheckRems, btnPrintRems, btnSortByText, btnSortbyDate,
+                                 btnExit, btnAddRem, btnDeleteRem, btnEdit, btnAbout, btnAck};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
-        setTabOrder(const_cast<QWidget*>(tabOrder[i - 1]), const_cast<QWidget*>(tabOrder[i]));
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     connect(btnSortByText, &QPushButton::clicked, this, &TfrmGrid::btnSortByTextClick);
     connect(btnSortbyDate, &QPushButton::clicked, this, &TfrmGrid::btnSortbyDateClick);
