@@ -1,5 +1,5 @@
-#include "About/AboutBox.h"
 #include "Common/Gui/Application.h"
+#include "About/AboutBox.h"
 #include "Quorvdat/CommandLine.h"
 #include "Unit1/MainWindow.h"
 #include "Unit2/DeleteForm.h"
@@ -13,7 +13,8 @@
 
 namespace {
 
-// The secondary forms, created hidden once the main window exists.
+// The secondary forms, created hidden once the main window exists; each only while its
+// created-flag is clear.
 void CreateSecondaryForms()
 {
     Unit3::CreateForm3();

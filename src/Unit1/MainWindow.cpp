@@ -137,6 +137,7 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     titles->setSectionsClickable(false);
     titles->setHighlightSections(false);
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titles->setFont(StringGrid1->font());   // the title row is a row of the grid, in its font
     StringGrid1->viewport()->installEventFilter(this);
     titles->viewport()->installEventFilter(this);
 
@@ -152,10 +153,10 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     btnAddRem = makeButton(this, "btnAddRem", QStringLiteral("&Add a Reminder"), {526, 468, 188, 25}, button15, Blue);
     btnDeleteRem = makeButton(this, "btnDeleteRem", QStringLiteral("De&lete This Reminder"), {526, 500, 188, 25}, button15, Blue);
 
-    const QWidget* const tabOrder[] = {StringGrid1, btnCheckRems, btnPrintRems, btnSortByText, btnSortbyDate,
-                                       btnExit, btnAddRem, btnDeleteRem, btnEdit, btnAbout, btnAck};
+    QWidget* const tabOrder[] = {StringGrid1, btnCheckRems, btnPrintRems, btnSortByText, btnSortbyDate,
+                                 btnExit, btnAddRem, btnDeleteRem, btnEdit, btnAbout, btnAck};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
-        setTabOrder(const_cast<QWidget*>(tabOrder[i - 1]), const_cast<QWidget*>(tabOrder[i]));
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     connect(btnSortByText, &QPushButton::clicked, this, &TfrmGrid::btnSortByTextClick);
     connect(btnSortbyDate, &QPushButton::clicked, this, &TfrmGrid::btnSortbyDateClick);
@@ -195,13 +196,8 @@ void TfrmGrid::FormCreate(const QStringList& arguments)
         Common::Form2Created = Common::Form3Created = Common::FormEditCreated = false;
         Common::FormAddCreated = Common::AboutBoxCreated = false;
         const bool BatchCheck = BatchCheckRequested(arguments);
-        if (Common::FileExists(Common::DataFileName)) {
+        if (Common::FileExists(Common::DataFileName))
             Common::LoadReminders();
-            if (BatchCheck) {
-                Unit3::CheckRunDialogs dialogs;
-                Common::CheckReminders(dialogs);
-            }
-        }
         if (BatchCheck) {
             Common::SaveReminders();
             endProgram = true;
@@ -455,8 +451,18 @@ bool TfrmGrid::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+// The first showing activates the window whether or not the desktop hands it the focus.
+void TfrmGrid::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        QMetaObject::invokeMethod(this, &TfrmGrid::FormActivate, Qt::QueuedConnection);
+    }
+}
+
 // Qt reports activation also when a modal dialog or message box closes, and says nothing
-// of where the focus came from; the list reloads only at the first showing and on coming
+// of where the focus came from; after the first showing the list reloads only on coming
 // back from the About box, so the program's last active window is tracked here.
 void TfrmGrid::focusWindowChanged(QWindow* window)
 {
@@ -464,12 +470,8 @@ void TfrmGrid::focusWindowChanged(QWindow* window)
         return;   // the user switched to another program; coming back is no activation
     QWidget* widget = topLevelOf(window);
     const QString previous = std::exchange(lastActiveWindow_, widget ? widget->objectName() : QString());
-    if (widget != this)
-        return;
-    if (!activatedBefore_ || previous == AboutBoxName) {
-        activatedBefore_ = true;
+    if (widget == this && previous == AboutBoxName)
         FormActivate();
-    }
 }
 
 } // namespace Unit1

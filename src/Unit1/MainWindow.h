@@ -72,6 +72,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate(const QStringList& arguments);
@@ -85,7 +86,7 @@ private:
     void ChangeAndSave(const std::function<void()>& change);
     void focusWindowChanged(QWindow* window);
 
-    bool activatedBefore_ = false;
+    bool shownBefore_ = false;
     QString lastActiveWindow_;   // objectName of the program's window that last had the focus
 };
 

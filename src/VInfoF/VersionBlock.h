@@ -57,7 +57,7 @@ struct VersionBlockSpec {
     std::uint32_t fileFlags = 0;
     std::uint32_t fileType = FileTypeApplication;
     std::string_view stringTable = "040904E4";
-    std::span<const VersionString> strings;
+    std::span<const VersionString> strings{};
     std::uint16_t translationLanguage = 0x0409;
     std::uint16_t translationCodePage = 0x04E4;
 };

@@ -231,13 +231,13 @@ TEST_F(EditorFormsTest, StoringCutsTextsAndKeepsLineBreaksAsCrLf)
 
 TEST_F(EditorFormsTest, ShortStoredDateShowsAsItsDayAndIsWrittenInFull)
 {
-    FillTable({withDates("1/5/2025", "2/9/2026")});
+    FillTable({withDates("1/5/2025", "2/9/1700")});
     LoadEditForm(1);
     EXPECT_EQ(Unit4::FormEdit->StartDate->date(), QDate(2025, 1, 5));
     EXPECT_TRUE(Unit4::FormEdit->StartDate->text().contains(QLatin1String("January")));
     StoreEditForm(1);
     EXPECT_EQ(Reminders[1].StartDate.str(), "01/05/2025");
-    EXPECT_EQ(Reminders[1].EndDate.str(), "02/09/2026");
+    EXPECT_EQ(Reminders[1].EndDate.str(), "02/09/1700") << "older than the picker's default range";
 }
 
 TEST_F(EditorFormsTest, UnreadableStoredDateStopsTheLoad)

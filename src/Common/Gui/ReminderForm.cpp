@@ -56,6 +56,8 @@ QDateEdit* datePicker(QWidget* form, const char* name, const Place& p)
 {
     auto* picker = make<QDateEdit>(form, name, p);
     picker->setCalendarPopup(true);
+    // The widest range the picker knows, so no stored date is clamped on its way through.
+    picker->setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
     picker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     return picker;
 }
