@@ -1,19 +1,12 @@
 // The main window's commands as the user gives them: buttons and double-clicks on the real
 // window, the forms played through the modal seam, the results read off the grid and the file.
 
+#include "MainWindowTestSupport.h"
 #include "ScriptedUser.h"
-#include "UiTestSupport.h"
 
-#include "About/AboutBox.h"
 #include "Common/CheckRun.h"
 #include "Common/Errors.h"
 #include "Common/Gui/RecordText.h"
-#include "Unit1/MainWindow.h"
-#include "Unit2/DeleteForm.h"
-#include "Unit3/CurrentReminderDialog.h"
-#include "Unit4/EditForm.h"
-#include "Unit5/AddForm.h"
-#include "VInfoF/VersionInfo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,40 +38,8 @@ QString shown(std::string_view text, std::string_view date)
     return Gui::FromRecord(text) + QLatin1Char(' ') + Gui::FromRecord(date);
 }
 
-class MainWindowCommandsTest : public UiTest {
+class MainWindowCommandsTest : public MainWindowTestBase {
 protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        VInfoF::VerMajor = QStringLiteral("3");
-        VInfoF::VerMinor = QStringLiteral("0");
-        VInfoF::VerRelease = QStringLiteral("0");
-        DropForms();
-    }
-    void TearDown() override
-    {
-        delete window;
-        DropForms();
-        UiTest::TearDown();
-    }
-
-    // The main window clears the form-created flags, so each test starts without forms.
-    static void DropForms()
-    {
-        delete Unit5::FormAdd;
-        delete Unit4::FormEdit;
-        delete Unit2::Form2;
-        delete Unit3::Form3;
-        delete About::AboutBox;
-        Unit5::FormAdd = nullptr;
-        Unit4::FormEdit = nullptr;
-        Unit2::Form2 = nullptr;
-        Unit3::Form3 = nullptr;
-        About::AboutBox = nullptr;
-        Common::FormAddCreated = Common::FormEditCreated = Common::Form2Created = false;
-        Common::Form3Created = Common::AboutBoxCreated = false;
-    }
-
     // Writes the data file and opens the main window on it; its first activation loads the list.
     void open(const std::vector<TReminderRec>& records)
     {
@@ -87,10 +48,8 @@ protected:
     }
     void openWindow()
     {
-        delete window;
-        window = new TfrmGrid({QStringLiteral("quorvel")});
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        window_.reset();
+        window = &CreateAndShow();
         ASSERT_EQ(window->RowCount(), Common::RecCount);
         Gui::MessageBoxScript::clear();
     }
@@ -137,7 +96,7 @@ protected:
 
     static QList<Gui::ShownBox> boxes() { return Gui::MessageBoxScript::shown(); }
 
-    TfrmGrid* window = nullptr;
+    TfrmGrid* window = nullptr;   // the open window, owned by window_
 };
 
 TEST_F(MainWindowCommandsTest, AddAtCapacityShowsTheMessageAndChangesNothing)

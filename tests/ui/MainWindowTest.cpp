@@ -1,6 +1,6 @@
 // The main window: start-up, the version label, the reminder list and when it reloads.
 
-#include "UiTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "support/ElfFixtures.h"
 
 #include "Common/Errors.h"
@@ -69,33 +69,7 @@ void Activate(QWidget& w)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
 }
 
-class MainWindowTest : public UiTest {
-protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        // The test program carries no version information, so the start-up read keeps these.
-        VInfoF::VerMajor = QStringLiteral("3");
-        VInfoF::VerMinor = QStringLiteral("0");
-        VInfoF::VerRelease = QStringLiteral("0");
-    }
-
-    TfrmGrid& Create(const QStringList& arguments = {QStringLiteral("quorvel")})
-    {
-        window_ = std::make_unique<TfrmGrid>(arguments);
-        return *window_;
-    }
-
-    TfrmGrid& CreateAndShow()
-    {
-        TfrmGrid& w = Create();
-        w.show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-        return w;
-    }
-
-    std::unique_ptr<TfrmGrid> window_;
-};
+class MainWindowTest : public MainWindowTestBase {};
 
 struct VersionCase {
     const char* name;

@@ -1,0 +1,73 @@
+#pragma once
+// Base fixture of the main-window tests: version values the start-up can read, and no
+// secondary form left from an earlier test.
+
+#include "UiTestSupport.h"
+
+#include "About/AboutBox.h"
+#include "Unit1/MainWindow.h"
+#include "Unit2/DeleteForm.h"
+#include "Unit3/CurrentReminderDialog.h"
+#include "Unit4/EditForm.h"
+#include "Unit5/AddForm.h"
+#include "VInfoF/VersionInfo.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace TestSupport {
+
+class MainWindowTestBase : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        // The test program carries no version information, so the start-up read keeps these.
+        VInfoF::VerMajor = QStringLiteral("3");
+        VInfoF::VerMinor = QStringLiteral("0");
+        VInfoF::VerRelease = QStringLiteral("0");
+        DropForms();
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        DropForms();
+        UiTest::TearDown();
+    }
+
+    Unit1::TfrmGrid& Create(const QStringList& arguments = {QStringLiteral("quorvel")})
+    {
+        window_ = std::make_unique<Unit1::TfrmGrid>(arguments);
+        return *window_;
+    }
+
+    Unit1::TfrmGrid& CreateAndShow()
+    {
+        Unit1::TfrmGrid& w = Create();
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        return w;
+    }
+
+    // The main window clears the form-created flags, so the forms are made anew for it.
+    static void DropForms()
+    {
+        delete Unit5::FormAdd;
+        delete Unit4::FormEdit;
+        delete Unit2::Form2;
+        delete Unit3::Form3;
+        delete About::AboutBox;
+        Unit5::FormAdd = nullptr;
+        Unit4::FormEdit = nullptr;
+        Unit2::Form2 = nullptr;
+        Unit3::Form3 = nullptr;
+        About::AboutBox = nullptr;
+        Common::FormAddCreated = Common::FormEditCreated = Common::Form2Created = false;
+        Common::Form3Created = Common::AboutBoxCreated = false;
+    }
+
+    std::unique_ptr<Unit1::TfrmGrid> window_;
+};
+
+} // namespace TestSupport
