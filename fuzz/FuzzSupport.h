@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace FuzzSupport {
@@ -21,15 +22,21 @@ namespace FuzzSupport {
 
 #define FUZZ_CHECK(cond) ((cond) ? void(0) : ::FuzzSupport::Fail(#cond, __FILE__, __LINE__))
 
-// Makes a fresh directory the current one for the rest of the process.
+// Makes a fresh directory the current one for the rest of the process, removed at exit.
+// Paths given to the fuzzer on its command line must therefore be absolute.
 inline void EnterScratchDirectory()
 {
+    static std::string path;
     const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base) + "/quorvel-fuzz-XXXXXX";
-    if (!::mkdtemp(pattern.data()) || ::chdir(pattern.c_str()) != 0) {
+    path = std::string(base) + "/quorvel-fuzz-XXXXXX";
+    if (!::mkdtemp(path.data()) || ::chdir(path.c_str()) != 0) {
         std::perror("scratch directory");
         std::abort();
     }
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    });
 }
 
 // Every field a reader looks at: strings up to their clamped length, flags as on or off.
