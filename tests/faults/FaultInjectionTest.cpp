@@ -199,6 +199,9 @@ TEST_F(FaultInjection, DamagedOrUnusableDataFilesGetTheirMessageAndStayAsTheyAre
     for (char& c : garbage)
         c = char(random());
     garbage[RecordSize + 1] = 1;   // the second record's version byte: no version this program accepts
+    const std::string full = RecordBytes(someRecords(MaxReminders, "Full"));
+    std::vector<TReminderRec> oneTooOld = someRecords(1, "Too old");
+    oneTooOld[0].RecVersion = 1;
 
     struct Case {
         const char* name;
@@ -222,6 +225,12 @@ TEST_F(FaultInjection, DamagedOrUnusableDataFilesGetTheirMessageAndStayAsTheyAre
          false, 3, "Read beyond end of file", "", 2},
         {"garbage, first load", [&] { WriteFile(DataFileName, garbage); }, false, 0, "", "", 3},
         {"garbage, later load", [&] { WriteFile(DataFileName, garbage); }, false, 3, "", std::string(WrongVersionMessage), NotLooked},
+        {"1000 records and 100 bytes", [&] { WriteFile(DataFileName, full + std::string(100, 'x')); },
+         false, 3, "Read beyond end of file", "", MaxReminders},
+        {"1001 records", [&] { WriteFile(DataFileName, full + RecordBytes(someRecords(1, "More"))); },
+         false, 3, "", std::string(TooManyRecordsMessage), NotLooked},
+        {"1001st record of a wrong version", [&] { WriteFile(DataFileName, full + RecordBytes(oneTooOld)); },
+         false, 3, "", std::string(WrongVersionMessage), NotLooked},
         {"garbage cut short", [&] { WriteFile(DataFileName, garbage.substr(0, garbage.size() - 1)); },
          false, 0, "Read beyond end of file", "", 2},
     };
@@ -261,6 +270,10 @@ TEST_F(FaultInjection, DamagedOrUnusableDataFilesGetTheirMessageAndStayAsTheyAre
             const std::string file = before.begin()->second;
             EXPECT_EQ(RecCount, c.recCountAfter);
             EXPECT_EQ(std::memcmp(Reminders.data(), file.data(), std::size_t(RecCount) * RecordSize), 0);
+            // The slot after them keeps what it held, even where a damaged tail was read.
+            if (RecCount < int(inMemory.size())) {
+                EXPECT_EQ(std::memcmp(&Reminders[RecCount + 1], &inMemory[std::size_t(RecCount)], RecordSize), 0);
+            }
         }
     }
 }
