@@ -17,6 +17,8 @@ packages=(
   fonts-comic-neue         # "Comic Sans MS"
   # tests: reading printed PDFs, validating desktop files
   poppler-utils desktop-file-utils appstream
+  # desktop integration: icon sizes rendered from the SVG, the Debian package's dependencies
+  librsvg2-bin dpkg-dev
 )
 
 missing=()

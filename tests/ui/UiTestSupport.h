@@ -7,6 +7,7 @@
 #include "Common/DateText.h"
 #include "Common/Gui/MessageBoxes.h"
 #include "Common/Gui/Modal.h"
+#include "Common/Gui/Printer.h"
 #include "Common/ReminderTable.h"
 #include "Common/SharedState.h"
 
@@ -28,6 +29,8 @@ protected:
         Common::SetTodayForTesting(Common::MakeDate(2025, 1, 15));
         Gui::MessageBoxScript::enable();
         Gui::SetModalDriverForTesting(nullptr);
+        // A real print dialog would wait for a user; tests that print give their own answer.
+        Gui::SetPrintDialogAnswerForTesting(Gui::PrintDialogAnswer::Cancelled());
         Common::RecCount = 0;
         Common::CurRec = 0;
         Common::DataFileName = std::string(Common::DefaultDataFileName);

@@ -1,0 +1,18 @@
+# Installs the build into PREFIX and fails unless each of EXPECTED ("|"-separated, relative to
+# PREFIX) is there, and no file is installed under an autostart directory.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${rc}")
+endif()
+string(REPLACE "|" ";" expected "${EXPECTED}")
+foreach(file IN LISTS expected)
+  if(NOT EXISTS ${PREFIX}/${file})
+    message(SEND_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+file(GLOB_RECURSE autostart RELATIVE ${PREFIX} ${PREFIX}/*autostart*)
+if(autostart)
+  message(SEND_ERROR "installed to start for everyone: ${autostart}")
+endif()

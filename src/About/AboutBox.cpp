@@ -1,0 +1,153 @@
+#include "About/AboutBox.h"
+
+#include "Common/Gui/Application.h"
+#include "Common/SharedState.h"
+#include "VInfoF/VersionInfo.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <qdrawutil.h>
+
+// The resource lives in a static library; nothing else would pull it in.
+static void initAboutResources() { Q_INIT_RESOURCE(About); }
+
+namespace About {
+
+TAboutBox* AboutBox = nullptr;
+
+namespace {
+
+const QColor Blue(0, 0, 255);
+const QColor Navy(0, 0, 128);
+
+// A panel with a lowered outer and a raised inner bevel.
+class BevelPanel : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        qDrawShadePanel(&painter, rect(), palette(), true, 1);
+        qDrawShadePanel(&painter, rect().adjusted(1, 1, -1, -1), palette(), false, 1);
+    }
+};
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QFont& font)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(font);
+    return label;
+}
+
+void setTextColor(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+QPixmap iconPicture(QSize size, qreal pixelRatio)
+{
+    QPixmap picture(size * pixelRatio);
+    picture.fill(Qt::transparent);
+    QSvgRenderer renderer(QStringLiteral(":/icons/quorvel.svg"));
+    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+    QPainter painter(&picture);
+    renderer.render(&painter);
+    picture.setDevicePixelRatio(pixelRatio);
+    return picture;
+}
+
+} // namespace
+
+TAboutBox::TAboutBox(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint)
+{
+    initAboutResources();
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("About Quorvel"));
+    setFont(Gui::PixelFont(QStringLiteral("MS Sans Serif"), 11));
+    setFixedSize(426, 247);
+    setModal(false);
+
+    Panel1 = new BevelPanel(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(8, 8, 401, 193);
+
+    ProgramIcon = new QLabel(Panel1);
+    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    ProgramIcon->setGeometry(15, 15, 73, 83);
+    ProgramIcon->setAlignment(Qt::AlignCenter);
+    ProgramIcon->setPixmap(iconPicture(ProgramIcon->size(), devicePixelRatio()));
+
+    ProductName = makeLabel(Panel1, "ProductName", QStringLiteral("Quorvel"),
+                            Gui::PixelFont(QStringLiteral("Comic Sans MS"), 21));
+    ProductName->setGeometry(96, 24, 193, 33);
+    ProductName->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    ProductName->setWordWrap(true);
+    setTextColor(ProductName, Blue);
+
+    Version = makeLabel(Panel1, "Version", QStringLiteral("Version: ") + VInfoF::VerFileVersion,
+                        Gui::PixelFont(QStringLiteral("MS Sans Serif"), 15, true));
+    Version->move(102, 76);
+    Version->adjustSize();
+
+    Author = makeLabel(Panel1, "Author", QStringLiteral("by Brannic"),
+                       Gui::PixelFont(QStringLiteral("MS Sans Serif"), 16));
+    Author->setGeometry(160, 94, 169, 27);
+    Author->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Author->setWordWrap(true);
+    setTextColor(Author, Navy);
+
+    Label1 = makeLabel(Panel1, "Label1",
+                       QStringLiteral("For help, or to report a problem, please contact the "
+                                      "place where you got Quorvel."),
+                       Gui::PixelFont(QStringLiteral("MS Sans Serif"), 13));
+    Label1->setGeometry(56, 128, 305, 57);
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label1->setWordWrap(true);
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(159, 212, 75, 25);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect box = rect();
+        box.moveCenter(screen->availableGeometry().center());
+        move(box.topLeft());
+    }
+
+    Common::AboutBoxCreated = true;
+}
+
+void TAboutBox::OKButtonClick()
+{
+    hide();
+}
+
+void CreateAboutBox()
+{
+    if (!Common::AboutBoxCreated)
+        AboutBox = new TAboutBox;
+}
+
+void ShowAboutBox()
+{
+    CreateAboutBox();
+    AboutBox->show();
+    AboutBox->raise();
+    AboutBox->activateWindow();
+}
+
+} // namespace About

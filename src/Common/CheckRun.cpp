@@ -1,0 +1,99 @@
+#include "Common/CheckRun.h"
+
+#include "Common/NextOccurrence.h"
+#include "Common/Record.h"
+#include "Common/ReminderTable.h"
+#include "Common/SharedState.h"
+
+#include <cstdint>
+
+namespace Common {
+
+Date DueDate;
+
+namespace {
+
+enum : std::uint8_t { Acknowledge = 1, Print = 2, Edit = 3, Ignore = 4, Stop = 5 };
+
+enum class After { NextSlot, StopRun };
+
+// Line breaks are single carriage returns; the notes with their two breaks are cut to 255.
+std::string expiryQuestion(const TReminderRec& r)
+{
+    const std::string notes = r.Notes.str() + "\r\r";
+    return "Reminder for " + FormatDateText(DueDate) + ":\r\r" + r.ReminderText.str() + "\r" + notes.substr(0, 255)
+           + "This reminder is past its end date. " + "Do you wish to delete this reminder at this time?";
+}
+
+// Examines one slot until it says to go on: after Acknowledge, Print, Edit or an unknown
+// outcome the same reminder is looked at again with whatever date it now has.
+After examine(int slot, CheckRunUi& ui, int& shown)
+{
+    for (;;) {
+        TReminderRec& r = Reminders[slot];
+        if (r.isDeleted())
+            return After::NextSlot;
+        DueDate = ParseDateText(r.StartDate.view());
+        NextDate = DueDate - std::chrono::days(r.NoticeDays);
+        LastDate = ParseDateText(r.EndDate.view());
+
+        if (Today() > LastDate) {
+            if (ui.AskYesNo(expiryQuestion(r)))
+                r.Deleted = 1;
+            return After::NextSlot;
+        }
+        if (Today() < NextDate)
+            return After::NextSlot;
+
+        // An Event Notice is only worth showing on the day itself: one that has fallen behind
+        // is moved on until it reaches today or later. A move that finishes the reminder or
+        // does not bring it forward (one time, no days chosen, an interval of 0 or less) ends
+        // the catch-up, so it cannot loop.
+        if (r.ReminderType == rtEventNotice) {
+            while (Today() > NextDate) {
+                const Date before = NextDate;
+                AdvanceReminder(slot);
+                if (r.isDeleted())
+                    return After::NextSlot;
+                if (NextDate <= before)
+                    break;
+            }
+            if (Today() < NextDate)
+                return After::NextSlot;
+        }
+
+        ++shown;
+        CurRec = slot;
+        ui.ShowCurrentReminder();
+        switch (CurResult) {
+        case Acknowledge:
+            AdvanceReminder(slot);
+            SaveReminders();
+            ui.ShowReminderList();
+            break;
+        case Ignore:
+            return After::NextSlot;
+        case Stop:
+            return After::StopRun;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void CheckReminders(CheckRunUi& ui)
+{
+    int shown = 0;
+    // Taken once: nothing in the run adds or removes slots.
+    const int count = RecCount;
+    for (int slot = 1; slot <= count; ++slot) {
+        if (examine(slot, ui, shown) == After::StopRun)
+            return;
+    }
+    if (shown == 0)
+        ui.ShowInformation(NoCurrentRemindersMessage);
+}
+
+} // namespace Common

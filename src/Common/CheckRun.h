@@ -1,0 +1,31 @@
+#pragma once
+// The check run: one pass over the table that brings every reminder needing attention today
+// before the user.
+
+#include "Common/DateText.h"
+
+#include <string>
+
+namespace Common {
+
+// The date the examined reminder is due for, as it was before any catch-up moved it.
+extern Date DueDate;
+
+// What the check run needs from the program around it. The UI shows Form3 modally and message
+// boxes; tests play a scripted user.
+class CheckRunUi {
+public:
+    virtual ~CheckRunUi() = default;
+    virtual bool AskYesNo(const std::string& text) = 0;          // the expiry question; true only for Yes
+    virtual void ShowInformation(const std::string& text) = 0;   // "There are no current reminders."
+    virtual void ShowCurrentReminder() = 0;                      // shows the dialog for CurRec modally; leaves the user's choice in CurResult
+    virtual void ShowReminderList() = 0;                         // rebuild the main window's list (after each Acknowledge)
+};
+
+inline constexpr const char* NoCurrentRemindersMessage = "There are no current reminders.";
+
+// Examines slots 1 to RecCount in order. EConvertError (a bad date) and EInOutError (a failed
+// save) end the run and reach the caller; what was changed or saved before stays so.
+void CheckReminders(CheckRunUi& ui);
+
+} // namespace Common

@@ -1,0 +1,20 @@
+#pragma once
+// The repeat rules: moving a reminder on to its next occurrence.
+
+#include "Common/DateText.h"
+
+namespace Common {
+
+// Working values shared with the check run and the current-reminder dialog. Each call of
+// AdvanceReminder overwrites both: NextDate ends as the reminder's new date (the base date
+// when the rule gives none), LastDate is its end date.
+extern Date NextDate;
+extern Date LastDate;
+
+// Moves the reminder in the given slot (1 to RecCount) to its next date under its repeat
+// rule, and marks it finished (Deleted := 1) when there is no next date or the next date
+// lies after its end date. Changes the table only. Throws EConvertError, leaving the
+// reminder untouched, when a date it reads is not a valid date.
+void AdvanceReminder(int slot);
+
+} // namespace Common

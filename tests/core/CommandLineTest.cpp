@@ -1,0 +1,69 @@
+#include "Quorvdat/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct InfoCase {
+    const char* name;
+    std::vector<const char*> args; // after the program name
+    bool answered;
+    std::string firstLine; // of the output, when answered
+};
+
+void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
+
+class AnswerInfoOptionTest : public ::testing::TestWithParam<InfoCase> {};
+
+TEST_P(AnswerInfoOptionTest, AnswersOnlyTheInformationalOptions)
+{
+    const InfoCase& c = GetParam();
+    std::vector<const char*> argv{"quorvel"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::ostringstream out;
+
+    const auto code = Quorvdat::AnswerInfoOption(int(argv.size()), argv.data(), out);
+
+    if (!c.answered) {
+        EXPECT_FALSE(code.has_value());
+        EXPECT_TRUE(out.str().empty()) << out.str();
+        return;
+    }
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    const std::string text = out.str();
+    EXPECT_EQ(text.substr(0, text.find('\n')), c.firstLine);
+    EXPECT_EQ(text.back(), '\n');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, AnswerInfoOptionTest,
+    ::testing::Values(
+        InfoCase{"NoArgumentStartsTheProgram", {}, false, ""},
+        InfoCase{"CheckRunArgumentIsLeftToStartUp", {"C"}, false, ""},
+        InfoCase{"QtOptionsAreLeftToQt", {"-platform", "offscreen"}, false, ""},
+        InfoCase{"UnknownOptionIsAnOrdinaryArgument", {"--check"}, false, ""},
+        InfoCase{"AbbreviationIsNotTheOption", {"--vers"}, false, ""},
+        InfoCase{"VersionPrintsNameAndProjectVersion", {"--version"}, true, "quorvel 3.0.0.4"},
+        InfoCase{"HelpPrintsUsage", {"--help"}, true, "Usage: quorvel [C]"},
+        InfoCase{"OptionAfterQtOptionsIsFound", {"-platform", "offscreen", "--version"}, true, "quorvel 3.0.0.4"},
+        InfoCase{"OptionAfterCheckArgumentIsFound", {"C", "--help"}, true, "Usage: quorvel [C]"},
+        InfoCase{"FirstOfTheTwoWins", {"--help", "--version"}, true, "Usage: quorvel [C]"},
+        InfoCase{"DoubleDashEndsTheOptions", {"--", "--version"}, false, ""}),
+    [](const ::testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.name); });
+
+TEST(AnswerInfoOption, HelpNamesTheCheckRunBothOptionsAndTheDataFile)
+{
+    const char* argv[] = {"quorvel", "--help"};
+    std::ostringstream out;
+    Quorvdat::AnswerInfoOption(2, argv, out);
+    for (const char* piece : {"\"C\" or \"c\"", "--help", "--version", "Quorvdat.Dat", "home directory"})
+        EXPECT_NE(out.str().find(piece), std::string::npos) << piece;
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#include "Common/Record.h"
+
+#include <gtest/gtest.h>
+
+using namespace Common;
+
+TEST(Record, StringFieldsCutAtTheirCapacity)
+{
+    TReminderRec r{};
+    r.ReminderText = std::string(60, 'x');
+    EXPECT_EQ(r.ReminderText.len, 50);
+    EXPECT_EQ(r.ReminderText.str(), std::string(50, 'x'));
+
+    r.Notes = std::string(300, 'n');
+    EXPECT_EQ(r.Notes.len, 255);
+    EXPECT_EQ(r.Notes.str().size(), 255u);
+
+    r.Notes = "line one\r\nline two";
+    EXPECT_EQ(r.Notes.str(), "line one\r\nline two");
+}
+
+TEST(Record, DamagedLengthByteReadsAsTheCapacity)
+{
+    TReminderRec r{};
+    r.StartDate = "01/05/2025";
+    r.StartDate.len = 200;   // as a damaged file may hold
+    EXPECT_EQ(r.StartDate.str(), "01/05/2025");
+    r.ReminderText.len = 255;
+    EXPECT_EQ(r.ReminderText.length(), 50u);
+}
+
+TEST(Record, AnyNonZeroFlagByteIsOn)
+{
+    TReminderRec r{};
+    EXPECT_FALSE(r.isDeleted());
+    r.Deleted = 2;
+    EXPECT_TRUE(r.isDeleted());
+    r.WeekDays[1] = 2;
+    EXPECT_TRUE(r.WeekDays.isOn(1));
+    EXPECT_FALSE(r.WeekDays.isOn(7));
+    r.MonthDays.set(31, true);
+    EXPECT_EQ(r.MonthDays[31], 1);
+    // Index 1 is the first byte of the field: WeekDays[1] is Sunday at offset 88.
+    EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&r)[88], 2);
+    EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&r)[95 + 30], 1);
+}
+
+TEST(Record, IntegersAreLittleEndianAtTheirOffsets)
+{
+    TReminderRec r{};
+    r.FreqInt = 0x01020304;
+    r.NoticeDays = -2;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&r);
+    EXPECT_EQ(bytes[80], 0x04);
+    EXPECT_EQ(bytes[83], 0x01);
+    EXPECT_EQ(bytes[84], 0xFE);
+    EXPECT_EQ(bytes[87], 0xFF);
+}
+
+TEST(Record, LabelsAreInCodeOrder)
+{
+    EXPECT_EQ(ReminderTypeLabels[rtMoneyReminder], "Money Reminder (e.g.  \"Pay the rent\")");
+    EXPECT_EQ(FrequencyLabels[frLastDayOfMonth], "Last day of every month");
+    EXPECT_EQ(FrequencyLabels[frNTimesPerMonth], "\"N\" times per month");
+}

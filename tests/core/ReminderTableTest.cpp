@@ -1,0 +1,247 @@
+#include "support/RecordFixtures.h"
+
+#include "Common/DateText.h"
+#include "Common/Errors.h"
+#include "Common/ReminderTable.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace Common;
+using namespace TestSupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramEnded {};
+
+class ReminderTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RecCount = 0;
+        CurRec = 0;
+        Unit1::DataVersion = 0;
+        DataFileName = std::string(DefaultDataFileName);
+        saved_ = Host();
+        Host().showMessage = [this](const std::string& text) { messages_.push_back(text); };
+        Host().endProgram = [] { throw ProgramEnded{}; };
+    }
+    void TearDown() override
+    {
+        Host() = saved_;
+        Unit1::DataVersion = 0;
+        SetTodayForTesting(std::nullopt);
+    }
+
+    static std::vector<TReminderRec> records(int n)
+    {
+        std::vector<TReminderRec> out;
+        for (int i = 1; i <= n; ++i)
+            out.push_back(MakeRecord({.text = "Reminder " + std::to_string(i)}));
+        return out;
+    }
+
+    ScratchDirectory dir_;
+    std::vector<std::string> messages_;
+    HostHooks saved_;
+};
+
+std::string loadError()
+{
+    try {
+        LoadReminders();
+    } catch (const EInOutError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_F(ReminderTableTest, LoadsRecordsInFileOrder)
+{
+    WriteFile(DataFileName, "");
+    LoadReminders();
+    EXPECT_EQ(RecCount, 0);
+
+    WriteDataFile(records(3));
+    LoadReminders();
+    ASSERT_EQ(RecCount, 3);
+    EXPECT_EQ(Reminders[1].ReminderText.str(), "Reminder 1");
+    EXPECT_EQ(Reminders[3].ReminderText.str(), "Reminder 3");
+}
+
+TEST_F(ReminderTableTest, SaveLeavesDeletedSlotsOutAndLoadCompacts)
+{
+    FillTable(records(5));
+    Reminders[3].Deleted = 1;
+    SaveReminders();
+    EXPECT_EQ(RecCount, 5);
+    EXPECT_TRUE(Reminders[3].isDeleted());
+    const auto onDisk = ReadDataFile();
+    ASSERT_EQ(onDisk.size(), 4u);
+    EXPECT_EQ(onDisk[2].ReminderText.str(), "Reminder 4");
+
+    LoadReminders();
+    ASSERT_EQ(RecCount, 4);
+    EXPECT_EQ(Reminders[3].ReminderText.str(), "Reminder 4");
+    EXPECT_EQ(Reminders[4].ReminderText.str(), "Reminder 5");
+}
+
+TEST_F(ReminderTableTest, SaveWritesEveryByteOfALiveRecord)
+{
+    auto rec = MakeRecord({.text = "Bytes", .notes = "a\r\nb"});
+    rec.Reserved1[1] = 0x5A;   // meaningless bytes go out as they are in memory
+    FillTable({rec, MakeRecord({.deleted = 2})});
+    SaveReminders();
+    EXPECT_EQ(ReadFile(DataFileName), RecordBytes({rec}));
+}
+
+TEST_F(ReminderTableTest, AllDeletedOrEmptyTableSavesAnEmptyFile)
+{
+    FillTable({MakeRecord({.deleted = 1})});
+    SaveReminders();
+    EXPECT_TRUE(fs::exists(DataFileName));
+    EXPECT_EQ(fs::file_size(DataFileName), 0u);
+}
+
+TEST_F(ReminderTableTest, VersionRule)
+{
+    // Version 2 passes under data version 3 and is written back unchanged.
+    WriteDataFile({MakeRecord({.version = 2}), MakeRecord({.version = 3})});
+    Unit1::DataVersion = 3;
+    LoadReminders();
+    ASSERT_EQ(RecCount, 2);
+    SaveReminders();
+    EXPECT_EQ(ReadDataFile()[0].RecVersion, 2);
+    EXPECT_TRUE(messages_.empty());
+
+    // Before the data version is known (start-up, the command-line check) nothing is rejected.
+    WriteDataFile({MakeRecord({}), MakeRecord({.version = 1})});
+    Unit1::DataVersion = 0;
+    LoadReminders();
+    EXPECT_EQ(RecCount, 2);
+
+    for (std::uint8_t bad : {0, 1, 4}) {
+        messages_.clear();
+        WriteDataFile({MakeRecord({}), MakeRecord({.version = bad})});
+        Unit1::DataVersion = 3;
+        EXPECT_THROW(LoadReminders(), ProgramEnded) << int(bad);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0], "ERROR: The data file (QUORVDAT.DAT) is the wrong version number!");
+    }
+    EXPECT_EQ(ReadDataFile()[1].RecVersion, 4);   // the file is left as it was
+}
+
+TEST_F(ReminderTableTest, PartialLastRecordLoadsTheWholeOnesThenFails)
+{
+    WriteFile(DataFileName, RecordBytes(records(1000)) + std::string(100, 'z'));
+    EXPECT_EQ(loadError(), "Read beyond end of file");
+    EXPECT_EQ(RecCount, 1000);
+    EXPECT_EQ(Reminders[1000].ReminderText.str(), "Reminder 1000");
+}
+
+TEST_F(ReminderTableTest, MoreThanTheTableHoldsEndsTheProgramWithoutWriting)
+{
+    WriteDataFile(records(1001));
+    const std::string before = ReadFile(DataFileName);
+    EXPECT_THROW(LoadReminders(), ProgramEnded);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "ERROR: The data file (QUORVDAT.DAT) holds more than 1000 reminders!");
+    EXPECT_LE(RecCount, MaxReminders);
+    EXPECT_EQ(ReadFile(DataFileName), before);
+}
+
+TEST_F(ReminderTableTest, OpenFailuresLeaveTheTableAlone)
+{
+    FillTable(records(2));
+    EXPECT_EQ(loadError(), "File not found");
+    EXPECT_EQ(RecCount, 2);
+
+    fs::create_directory(DataFileName);
+    EXPECT_EQ(loadError(), "File access denied");
+    EXPECT_EQ(RecCount, 2);
+}
+
+TEST_F(ReminderTableTest, ReadOnlyDataFileIsNotReplaced)
+{
+    WriteDataFile(records(2));
+    const std::string before = ReadFile(DataFileName);
+    fs::permissions(DataFileName, fs::perms::owner_read | fs::perms::group_read);
+    FillTable(records(3));
+    try {
+        SaveReminders();
+        FAIL() << "saved over a read-only file";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()), "File access denied");
+    }
+    EXPECT_EQ(ReadFile(DataFileName), before);
+    EXPECT_EQ(fs::status(DataFileName).permissions(), fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);  // no temp file left
+}
+
+TEST_F(ReminderTableTest, SaveKeepsPermissionsAndSymbolicLinks)
+{
+    fs::create_directory("real");
+    WriteFile("real/data.bin", "");
+    fs::permissions("real/data.bin", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("real/data.bin", DataFileName);
+    FillTable(records(2));
+    SaveReminders();
+    EXPECT_TRUE(fs::is_symlink(DataFileName));
+    EXPECT_EQ(fs::file_size("real/data.bin"), 2 * RecordSize);
+    EXPECT_EQ(fs::status("real/data.bin").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator("real"), fs::directory_iterator()), 1);
+}
+
+TEST_F(ReminderTableTest, SaveIntoAMissingDirectoryFailsAndWritesNothing)
+{
+    DataFileName = "missing/Quorvdat.Dat";
+    FillTable(records(1));
+    EXPECT_THROW(SaveReminders(), EInOutError);
+    EXPECT_FALSE(fs::exists("missing"));
+}
+
+TEST_F(ReminderTableTest, CreateReminderFillsTheDefaults)
+{
+    SetTodayForTesting(MakeDate(2025, 1, 5));
+    Unit1::DataVersion = 3;
+    FillTable(records(1));
+    Reminders[2].Notes = "leftover";
+    Reminders[2].WeekDays[3] = 1;
+    ASSERT_TRUE(CreateReminder());
+    EXPECT_EQ(RecCount, 2);
+    EXPECT_EQ(CurRec, 2);
+    const TReminderRec& r = Reminders[2];
+    EXPECT_EQ(r.Deleted, 0);
+    EXPECT_EQ(r.RecVersion, 3);
+    EXPECT_EQ(r.ReminderText.str(), "Enter new text here");
+    EXPECT_EQ(r.ReminderType, rtEventReminder);
+    EXPECT_EQ(r.StartDate.str(), "01/05/2025");
+    EXPECT_EQ(r.EndDate.str(), "12/31/2029");
+    EXPECT_EQ(r.Frequency, frOneTime);
+    EXPECT_EQ(r.FreqInt, 1);
+    EXPECT_EQ(r.NoticeDays, 0);
+    EXPECT_EQ(r.Notes.len, 0);
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_FALSE(r.WeekDays.isOn(i));
+    for (int d = 1; d <= 31; ++d)
+        EXPECT_FALSE(r.MonthDays.isOn(d));
+    EXPECT_FALSE(fs::exists(DataFileName));   // not saved until the add form stores it
+}
+
+TEST_F(ReminderTableTest, FullTableRefusesANewReminder)
+{
+    FillTable(records(999));
+    CurRec = 7;
+    EXPECT_TRUE(CreateReminder());
+    EXPECT_EQ(RecCount, 1000);
+    CurRec = 7;
+    EXPECT_FALSE(CreateReminder());
+    EXPECT_EQ(RecCount, 1000);
+    EXPECT_EQ(CurRec, 7);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "We have reached the maximum number of records. I can add no more. Sorry.");
+}
