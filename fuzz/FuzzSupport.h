@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -52,6 +53,18 @@ inline bool SameMeaning(const Common::TReminderRec& a, const Common::TReminderRe
     for (int i = 1; same && i <= a.MonthDays.size(); ++i)
         same = a.MonthDays.isOn(i) == b.MonthDays.isOn(i);
     return same;
+}
+
+// True when the records differ at most in their Deleted byte and their StartDate bytes, the
+// two fields the repeat rules and the check run may write.
+inline bool OnlyDateAndMarkDiffer(const Common::TReminderRec& a, const Common::TReminderRec& b)
+{
+    using Common::TReminderRec;
+    const auto* pa = reinterpret_cast<const unsigned char*>(&a);
+    const auto* pb = reinterpret_cast<const unsigned char*>(&b);
+    const std::size_t start = offsetof(TReminderRec, StartDate), end = offsetof(TReminderRec, EndDate);
+    return std::memcmp(pa + 1, pb + 1, start - 1) == 0
+        && std::memcmp(pa + end, pb + end, Common::RecordSize - end) == 0;
 }
 
 } // namespace FuzzSupport
