@@ -1,0 +1,148 @@
+#include "Common/Gui/DayPanel.h"
+
+#include "Common/Gui/ReminderForm.h"
+#include "Common/Record.h"
+#include "Common/ReminderTable.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace Common {
+
+OneBased<QCheckBox, 7> WeekBoxes;
+OneBased<QLabel, 7> WeekLabels;
+bool WeekPanelShown = false;
+OneBased<QCheckBox, 31> MonthBoxes;
+OneBased<QLabel, 30> MonthLabels;
+QPointer<QLabel> LdomLabel;
+bool MonthPanelShown = false;
+
+namespace {
+
+constexpr int BoxSize = 17;
+constexpr int CaptionWidth = 36;
+
+struct Layout {
+    int formTop, formHeight, label9Top, notesTop, buttonTop;
+};
+constexpr Layout NormalLayout{85, 449, 247, 257, 375};
+constexpr Layout WeekLayout{45, 489, 300, 320, 420};
+constexpr Layout MonthLayout{40, 500, 310, 330, 430};
+
+void layOut(Gui::ReminderForm& form, const Layout& l)
+{
+    form.setOuterTopAndHeight(l.formTop, l.formHeight);
+    form.Label9->move(form.Label9->x(), l.label9Top);
+    form.txtNotes->move(form.txtNotes->x(), l.notesTop);
+    form.actionButton()->move(form.actionButton()->x(), l.buttonTop);
+    form.btnCancel->move(form.btnCancel->x(), l.buttonTop);
+}
+
+// Each new control joins the tab order after the previous one, and is shown at once because
+// the form may already be on screen.
+class Builder {
+public:
+    explicit Builder(Gui::ReminderForm& form) : form_(form), previous_(form.lastInTabOrder()) {}
+
+    QCheckBox* box(const QString& name, int left, int top, bool ticked)
+    {
+        auto* b = new QCheckBox(&form_);
+        b->setObjectName(name);
+        b->setGeometry(left, top, BoxSize, BoxSize);
+        b->setChecked(ticked);
+        if (previous_)
+            QWidget::setTabOrder(previous_, b);
+        previous_ = b;
+        b->show();
+        return b;
+    }
+
+    QLabel* caption(const QString& name, const QString& text, int left, int top)
+    {
+        auto* l = new QLabel(text, &form_);
+        l->setObjectName(name);
+        // Never narrower than designed; wider when the face needs it, so "LDOM" is not clipped.
+        l->setGeometry(left, top, std::max(CaptionWidth, l->sizeHint().width()), l->sizeHint().height());
+        l->show();
+        return l;
+    }
+
+private:
+    Gui::ReminderForm& form_;
+    QWidget* previous_;
+};
+
+QString numbered(const char* stem, int i)
+{
+    return QLatin1String(stem) + QString::number(i);
+}
+
+void buildWeekPanel(Gui::ReminderForm& form, const TReminderRec& rec)
+{
+    Builder build(form);
+    for (int i = 1; i <= 7; ++i)
+        WeekBoxes[i] = build.box(numbered("WeekBox", i), 140 + 64 * (i - 1), 250, rec.WeekDays.isOn(i));
+    const QString names = QStringLiteral("SUNMONTUEWEDTHUFRISAT");
+    for (int i = 1; i <= 7; ++i)
+        WeekLabels[i] = build.caption(numbered("WeekLabel", i), names.mid(3 * i - 3, 3), 132 + 64 * (i - 1), 270);
+    WeekPanelShown = true;
+}
+
+void buildMonthPanel(Gui::ReminderForm& form, const TReminderRec& rec)
+{
+    Builder build(form);
+    for (int row = 1; row <= 3; ++row) {
+        const int top = 240 + 20 * (row - 1);
+        for (int col = 1; col <= 10; ++col) {
+            const int d = 10 * (row - 1) + col;
+            const int x = 70 + 50 * (col - 1);
+            MonthLabels[d] = build.caption(numbered("MonthLabel", d), QStringLiteral("%1").arg(d, 2), x, top);
+            MonthBoxes[d] = build.box(numbered("MonthBox", d), x + 16, top, rec.MonthDays.isOn(d));
+        }
+    }
+    LdomLabel = build.caption(QStringLiteral("LdomLabel"), QStringLiteral("LDOM"), 562, 280);
+    MonthBoxes[31] = build.box(numbered("MonthBox", 31), 602, 280, rec.MonthDays.isOn(31));
+    MonthPanelShown = true;
+}
+
+} // namespace
+
+void BuildDayPanel(Gui::ReminderForm& form, int slot)
+{
+    const int k = form.cmbFrequency->currentIndex();
+    form.applyIntervalRule();
+
+    if (WeekPanelShown) {
+        for (int i = 1; i <= 7; ++i) {
+            delete WeekBoxes[i];
+            delete WeekLabels[i];
+        }
+        WeekPanelShown = false;
+    }
+    if (MonthPanelShown) {
+        for (int d = 1; d <= 31; ++d) {
+            delete MonthBoxes[d];
+            if (d <= 30)
+                delete MonthLabels[d];
+            else
+                delete LdomLabel;
+        }
+        MonthPanelShown = false;
+    }
+
+    const TReminderRec& rec = Reminders[slot];
+    if (k >= frOneTime && k <= frEveryNYears) {
+        layOut(form, NormalLayout);
+    } else if (k == frNTimesPerWeek) {
+        buildWeekPanel(form, rec);
+        layOut(form, WeekLayout);
+    } else if (k == frNTimesPerMonth) {
+        buildMonthPanel(form, rec);
+        layOut(form, MonthLayout);
+    }
+}
+
+} // namespace Common

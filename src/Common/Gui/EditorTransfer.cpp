@@ -1,0 +1,139 @@
+#include "Common/Gui/EditorTransfer.h"
+
+#include "Common/DateText.h"
+#include "Common/Gui/RecordText.h"
+#include "Common/Gui/ReminderForm.h"
+#include "Common/ReminderTable.h"
+#include "Common/TextConversion.h"
+#include "Unit2/DeleteForm.h"
+#include "Unit4/EditForm.h"
+#include "Unit5/AddForm.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace Common {
+namespace {
+
+// Julian day of 1970-01-01, the epoch of sys_days.
+constexpr qint64 EpochJulianDay = 2440588;
+
+QDate toQDate(Date d)
+{
+    return QDate::fromJulianDay(d.time_since_epoch().count() + EpochJulianDay);
+}
+
+Date fromQDate(QDate d)
+{
+    return Date(std::chrono::days(d.toJulianDay() - EpochJulianDay));
+}
+
+// The steps every load begins with: text, type, the two dates, frequency, interval.
+void fillFirstFields(Gui::ReminderForm& form, const TReminderRec& rec)
+{
+    form.txtReminderText->setText(Gui::FromRecord(rec.ReminderText.view()));
+    form.cmbReminderType->setCurrentIndex(rec.ReminderType);
+    form.StartDate->setDate(toQDate(ParseDateText(rec.StartDate.view())));
+    form.EndDate->setDate(toQDate(ParseDateText(rec.EndDate.view())));
+    form.cmbFrequency->setCurrentIndex(rec.Frequency);
+    form.txtFreqInt->setText(QString::number(rec.FreqInt));
+}
+
+// The steps every load ends with: notice days, notes.
+void fillLastFields(Gui::ReminderForm& form, const TReminderRec& rec)
+{
+    form.txtNoticeDays->setText(QString::number(rec.NoticeDays));
+    QString notes = Gui::FromRecord(rec.Notes.view());
+    notes.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    form.txtNotes->setPlainText(notes);
+}
+
+// The day boxes count only while they are on this form; otherwise the flags stay as stored.
+template <class Boxes>
+bool boxesOn(const Boxes& boxes, const Gui::ReminderForm& form)
+{
+    for (int i = 1; i <= Boxes::size(); ++i)
+        if (!boxes[i] || boxes[i]->parentWidget() != &form)
+            return false;
+    return true;
+}
+
+template <class Boxes, class Flags>
+void storeFlags(const Boxes& boxes, Flags& flags)
+{
+    for (int i = 1; i <= Boxes::size(); ++i)
+        flags.set(i, boxes[i]->isChecked());
+}
+
+} // namespace
+
+void LoadAddForm(int slot)
+{
+    Unit5::TFormAdd& form = *Unit5::FormAdd;
+    const TReminderRec& rec = Reminders[slot];
+    fillFirstFields(form, rec);
+    BuildDayPanel(form, slot);
+    fillLastFields(form, rec);
+    form.txtReminderText->setFocus();
+}
+
+void LoadEditForm(int slot)
+{
+    Unit4::TFormEdit& form = *Unit4::FormEdit;
+    const TReminderRec& rec = Reminders[slot];
+    form.setWindowTitle(QStringLiteral("*** Reminder Edit ***"));
+    fillFirstFields(form, rec);
+    BuildDayPanel(form, slot);
+    fillLastFields(form, rec);
+    form.txtReminderText->setFocus();
+    form.lblRecNo->setText(QString::number(slot));
+    form.lblRecNo->adjustSize();
+}
+
+void LoadDeleteForm(int slot)
+{
+    Unit2::TForm2& form = *Unit2::Form2;
+    const TReminderRec& rec = Reminders[slot];
+    fillFirstFields(form, rec);
+    form.applyIntervalRule();
+    fillLastFields(form, rec);
+}
+
+void CopyFormToRecord(const Gui::ReminderForm& form, TReminderRec& rec)
+{
+    rec.ReminderText = Gui::ToRecord(form.txtReminderText->text());
+    const int type = form.cmbReminderType->currentIndex();
+    if (type >= rtEventReminder && type <= rtMoneyReminder)
+        rec.ReminderType = std::uint8_t(type);
+    rec.StartDate = FormatDateText(fromQDate(form.StartDate->date()));
+    rec.EndDate = FormatDateText(fromQDate(form.EndDate->date()));
+    const int k = form.cmbFrequency->currentIndex();
+    if (k >= frOneTime && k <= frNTimesPerMonth)
+        rec.Frequency = std::uint8_t(k);
+    rec.FreqInt = StrToInt(Gui::ToRecord(form.txtFreqInt->text()));
+    if (k == frNTimesPerWeek && boxesOn(WeekBoxes, form))
+        storeFlags(WeekBoxes, rec.WeekDays);
+    if (k == frNTimesPerMonth && boxesOn(MonthBoxes, form))
+        storeFlags(MonthBoxes, rec.MonthDays);
+    rec.NoticeDays = StrToInt(Gui::ToRecord(form.txtNoticeDays->text()));
+    QString notes = form.txtNotes->toPlainText();
+    notes.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    rec.Notes = Gui::ToRecord(notes);
+}
+
+void StoreForm(const Gui::ReminderForm& form, int slot)
+{
+    TReminderRec rec = Reminders[slot];
+    CopyFormToRecord(form, rec);
+    Reminders[slot] = rec;
+}
+
+void StoreEditForm(int slot)
+{
+    StoreForm(*Unit4::FormEdit, slot);
+}
+
+} // namespace Common

@@ -1,0 +1,235 @@
+#include "Common/Gui/ReminderForm.h"
+
+#include "Common/Gui/Application.h"
+#include "Common/Gui/DayPanel.h"
+#include "Common/Gui/ErrorGuard.h"
+#include "Common/Gui/MessageBoxes.h"
+#include "Common/Record.h"
+#include "Common/ReminderTable.h"
+#include "Common/TextConversion.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace Gui {
+namespace {
+
+const QString DataFace = QStringLiteral("MS Sans Serif");
+constexpr int DataPixels = 13;
+
+void place(QWidget* w, const Place& p)
+{
+    if (p.width == 0) {
+        w->adjustSize();
+        w->move(p.left, p.top);
+    } else {
+        w->setGeometry(p.left, p.top, p.width, p.height);
+    }
+}
+
+template <class W>
+W* make(QWidget* form, const char* name, const Place& p)
+{
+    auto* w = new W(form);
+    w->setObjectName(QLatin1String(name));
+    place(w, p);
+    return w;
+}
+
+QLabel* label(QWidget* form, const char* name, const char* text, const Place& p)
+{
+    auto* l = new QLabel(QLatin1String(text), form);
+    l->setObjectName(QLatin1String(name));
+    place(l, p);
+    return l;
+}
+
+QDateEdit* datePicker(QWidget* form, const char* name, const Place& p)
+{
+    auto* picker = make<QDateEdit>(form, name, p);
+    picker->setCalendarPopup(true);
+    // The widest range the picker knows, so no stored date is clamped on its way through.
+    picker->setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
+    picker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    return picker;
+}
+
+QComboBox* dropDown(QWidget* form, const char* name, const Place& p, auto labels)
+{
+    auto* list = make<QComboBox>(form, name, p);
+    list->setEditable(false);
+    for (std::string_view text : labels)
+        list->addItem(QString::fromLatin1(text.data(), qsizetype(text.size())));
+    return list;
+}
+
+QPushButton* button(QWidget* form, const char* name, const char* text, const Place& p)
+{
+    auto* b = make<QPushButton>(form, name, p);
+    b->setText(QLatin1String(text));
+    // Only the designed default button answers Enter.
+    b->setAutoDefault(false);
+    return b;
+}
+
+QMargins frameMargins(const QWidget& w)
+{
+    const QRect frame = w.frameGeometry();
+    const QRect client = w.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
+} // namespace
+
+ReminderForm::ReminderForm(const ReminderFormDesign& d)
+    : fixedBorder_(d.fixedBorder)
+{
+    setObjectName(QLatin1String(d.objectName));
+    setWindowTitle(QLatin1String(d.title));
+    setFont(PixelFont(DataFace, DataPixels));
+
+    Label1 = label(this, "Label1", "Reminder Text", d.label1);
+    Label3 = label(this, "Label3", "Start Date", d.label3);
+    Label4 = label(this, "Label4", "End Date", d.label4);
+    Label5 = label(this, "Label5", "Reminder Type", d.label5);
+    Label6 = label(this, "Label6", "Frequency", d.label6);
+    Label7 = label(this, "Label7", "Freq Interval", d.label7);
+    Label8 = label(this, "Label8", "Notice days", d.label8);
+    Label9 = label(this, "Label9", "Reminder Notes", d.label9);
+    if (d.lblRecNo)
+        lblRecNo = label(this, "lblRecNo", "", *d.lblRecNo);
+
+    Label2 = new QLabel(QLatin1String(d.titleLabel), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setFont(PixelFont(QStringLiteral("PrimaSans BT"), 27, false, true));
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setStyleSheet(QStringLiteral("color: blue"));
+    place(Label2, d.label2);
+
+    txtReminderText = make<QLineEdit>(this, "txtReminderText", d.txtReminderText);
+    StartDate = datePicker(this, "StartDate", d.startDate);
+    EndDate = datePicker(this, "EndDate", d.endDate);
+    cmbReminderType = dropDown(this, "cmbReminderType", d.cmbReminderType, Common::ReminderTypeLabels);
+    cmbFrequency = dropDown(this, "cmbFrequency", d.cmbFrequency, Common::FrequencyLabels);
+    txtFreqInt = make<QLineEdit>(this, "txtFreqInt", d.txtFreqInt);
+    txtNoticeDays = make<QLineEdit>(this, "txtNoticeDays", d.txtNoticeDays);
+    txtNotes = make<QPlainTextEdit>(this, "txtNotes", d.txtNotes);
+    txtNotes->setTabChangesFocus(true);
+    action_ = button(this, d.actionName, d.actionText, d.action);
+    btnCancel = button(this, "btnCancel", d.cancelText, d.cancel);
+
+    if (d.editable) {
+        txtFreqInt->installEventFilter(this);
+        // activated fires on the user's choice only, never when the load sets the index.
+        connect(cmbFrequency, &QComboBox::activated, this, [this] { cmbFrequencyChange(); });
+    } else {
+        for (QWidget* w : std::initializer_list<QWidget*>{txtReminderText, StartDate, EndDate, cmbReminderType,
+                                                           cmbFrequency, txtFreqInt, txtNoticeDays, txtNotes})
+            w->setEnabled(false);
+    }
+
+    move(d.geometry.topLeft());
+    if (fixedBorder_) {
+        setFixedSize(d.geometry.size());
+    } else {
+        outer_ = d.geometry;
+        applyOuterGeometry();
+    }
+}
+
+void ReminderForm::setTabChain(std::initializer_list<QWidget*> chain)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* w : chain) {
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
+    lastInTabOrder_ = previous;
+}
+
+void ReminderForm::applyIntervalRule()
+{
+    const int k = cmbFrequency->currentIndex();
+    const bool shown = k >= Common::frEveryNDays && k <= Common::frEveryNYears;
+    Label7->setVisible(shown);
+    txtFreqInt->setVisible(shown);
+}
+
+void ReminderForm::setOuterTopAndHeight(int top, int height)
+{
+    const QRect frame = frameGeometry();
+    outer_ = QRect(frame.left(), top, frame.width(), height);
+    applyOuterGeometry();
+}
+
+void ReminderForm::applyOuterGeometry()
+{
+    const QMargins m = frameMargins(*this);
+    appliedFrame_ = m;
+    move(outer_.topLeft());
+    const int clientHeight = outer_.height() - m.top() - m.bottom();
+    if (fixedBorder_) {
+        setFixedSize(width(), clientHeight);
+    } else {
+        resize(outer_.width() - m.left() - m.right(), clientHeight);
+    }
+}
+
+void ReminderForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A window manager reports the frame only once the window is up; size the outer window again then.
+    QTimer::singleShot(0, this, [this] {
+        if (outer_.isValid() && frameMargins(*this) != appliedFrame_)
+            applyOuterGeometry();
+    });
+}
+
+void ReminderForm::keyPressEvent(QKeyEvent* event)
+{
+    // Escape means the form's cancel button, never a close that keeps an old outcome.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btnCancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool ReminderForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtFreqInt && event->type() == QEvent::FocusOut) {
+        // Leaving the field, not the window: switching programs or opening its menu is no exit.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            txtFreqIntExit();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ReminderForm::txtFreqIntExit()
+{
+    Guarded([this] {
+        const auto interval = Common::TryStrToInt(ToRecord(txtFreqInt->text()));
+        if (!interval || *interval == 0) {
+            MessageWarning(QStringLiteral("Frequency interval invalid; set to 1"));
+            txtFreqInt->setText(QStringLiteral("1"));
+        }
+    });
+}
+
+void ReminderForm::cmbFrequencyChange()
+{
+    Guarded([this] { Common::BuildDayPanel(*this, Common::CurRec); });
+}
+
+} // namespace Gui

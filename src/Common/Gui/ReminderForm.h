@@ -1,0 +1,100 @@
+#pragma once
+// The controls the add, edit and delete forms share, built from each form's design table.
+
+#include <QDialog>
+#include <QRect>
+
+#include <initializer_list>
+#include <optional>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace Gui {
+
+// Left and top in the form's client area; a width of 0 sizes a label to its text.
+struct Place {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct ReminderFormDesign {
+    const char* objectName;
+    const char* title;
+    const char* titleLabel;        // Label2's text
+    QRect geometry;                // outer window, or the client area when fixedBorder
+    bool fixedBorder;
+    bool editable;                 // false: every data control disabled (the delete form)
+    Place label1, label2, label3, label4, label5, label6, label7, label8, label9;
+    std::optional<Place> lblRecNo;
+    Place txtReminderText, startDate, endDate, cmbReminderType, cmbFrequency;
+    Place txtFreqInt, txtNoticeDays, txtNotes;
+    const char* actionName;
+    const char* actionText;
+    Place action;
+    const char* cancelText;
+    Place cancel;
+};
+
+class ReminderForm : public QDialog {
+    Q_OBJECT
+public:
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Label8;
+    QLabel* Label9;
+    QLabel* lblRecNo = nullptr;    // the edit form only
+    QLineEdit* txtReminderText;
+    QDateEdit* StartDate;
+    QDateEdit* EndDate;
+    QComboBox* cmbReminderType;
+    QComboBox* cmbFrequency;
+    QLineEdit* txtFreqInt;
+    QLineEdit* txtNoticeDays;
+    QPlainTextEdit* txtNotes;
+    QPushButton* btnCancel;
+
+    // btnAddRec, btnSaveRec or btnDelRec.
+    QPushButton* actionButton() const { return action_; }
+    // The last control of the form's own tab order; run-time controls follow it.
+    QWidget* lastInTabOrder() const { return lastInTabOrder_; }
+
+    // Label7 and txtFreqInt are shown exactly for the "every n" frequencies.
+    void applyIntervalRule();
+
+    // Moves and sizes the outer window, frame included; left and width stay.
+    void setOuterTopAndHeight(int top, int height);
+
+protected:
+    explicit ReminderForm(const ReminderFormDesign& design);
+
+    void setTabChain(std::initializer_list<QWidget*> chain);
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void txtFreqIntExit();
+    void cmbFrequencyChange();
+    void applyOuterGeometry();
+
+    QPushButton* action_;
+    QWidget* lastInTabOrder_ = nullptr;
+    bool fixedBorder_;
+    QRect outer_;
+    QMargins appliedFrame_;
+};
+
+} // namespace Gui

@@ -1,0 +1,28 @@
+#pragma once
+// The delete form: a read-only view of one reminder that asks whether to delete it.
+
+#include "Common/Gui/ReminderForm.h"
+
+namespace Unit2 {
+
+class TForm2 : public Gui::ReminderForm {
+    Q_OBJECT
+public:
+    TForm2();   // FormCreate
+
+    QPushButton* const btnDelRec;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void btnDelRecClick();
+    void btnCancelClick();
+};
+
+extern TForm2* Form2;
+
+// Creates Form2 unless it exists.
+void CreateForm2();
+
+} // namespace Unit2

@@ -1,0 +1,94 @@
+#include "Unit4/EditForm.h"
+
+#include "Common/Gui/EditorTransfer.h"
+#include "Common/Gui/ErrorGuard.h"
+#include "Common/SharedState.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace Unit4 {
+
+TFormEdit* FormEdit = nullptr;
+
+namespace {
+
+const Gui::ReminderFormDesign Design{
+    .objectName = "FormEdit",
+    .title = "FormEdit",   // LoadEditForm gives the real caption
+    .titleLabel = "Edit a Reminder",
+    .geometry = QRect(77, 81, 678, 354),
+    .fixedBorder = true,
+    .editable = true,
+    .label1 = {24, 75},
+    .label2 = {196, 16, 329, 41},
+    .label3 = {53, 110},
+    .label4 = {364, 110},
+    .label5 = {18, 141},
+    .label6 = {48, 175},
+    .label7 = {320, 174},
+    .label8 = {453, 174},
+    .label9 = {14, 201},
+    .lblRecNo = Gui::Place{510, 73},
+    .txtReminderText = {124, 73, 273, 24},
+    .startDate = {124, 105, 234, 24},
+    .endDate = {429, 105, 233, 24},
+    .cmbReminderType = {124, 137, 377, 24},
+    .cmbFrequency = {124, 169, 144, 24},
+    .txtFreqInt = {403, 169, 33, 24},
+    .txtNoticeDays = {531, 169, 34, 24},
+    .txtNotes = {124, 209, 433, 73},
+    .actionName = "btnSaveRec",
+    .actionText = "&Save changes",
+    .action = {179, 297, 106, 25},
+    .cancelText = "&Cancel changes",
+    .cancel = {404, 297, 106, 25},
+};
+
+} // namespace
+
+TFormEdit::TFormEdit()
+    : Gui::ReminderForm(Design)
+    , btnSaveRec(actionButton())
+{
+    setTabChain({txtReminderText, StartDate, EndDate, cmbReminderType, cmbFrequency, txtFreqInt, txtNoticeDays,
+                 btnSaveRec, btnCancel, txtNotes});
+    btnSaveRec->setDefault(true);
+    connect(btnSaveRec, &QPushButton::clicked, this, [this] { btnSaveRecClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+
+    Common::FormEditCreated = true;
+    Common::WeekPanelShown = false;
+    Common::MonthPanelShown = false;
+}
+
+void TFormEdit::btnSaveRecClick()
+{
+    // The store runs after the form has closed; convert the numbers now, so a bad one keeps
+    // the form open with the user's input instead of failing once it is gone.
+    Gui::Guarded([this] {
+        Common::TReminderRec trial{};
+        Common::CopyFormToRecord(*this, trial);
+        Common::EditCancelled = 0;
+        close();
+    });
+}
+
+void TFormEdit::btnCancelClick()
+{
+    Gui::Guarded([this] {
+        Common::EditCancelled = 1;
+        close();
+    });
+}
+
+void CreateFormEdit()
+{
+    if (!Common::FormEditCreated)
+        FormEdit = new TFormEdit;
+}
+
+} // namespace Unit4

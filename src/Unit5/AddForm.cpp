@@ -1,0 +1,90 @@
+#include "Unit5/AddForm.h"
+
+#include "Common/Gui/EditorTransfer.h"
+#include "Common/Gui/ErrorGuard.h"
+#include "Common/ReminderTable.h"
+#include "Common/SharedState.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace Unit5 {
+
+TFormAdd* FormAdd = nullptr;
+
+namespace {
+
+const Gui::ReminderFormDesign Design{
+    .objectName = "FormAdd",
+    .title = "Add A Reminder",
+    .titleLabel = "Add a Reminder",
+    .geometry = QRect(48, 85, 717, 399),
+    .fixedBorder = false,
+    .editable = true,
+    .label1 = {31, 80},
+    .label2 = {160, 16, 329, 41},
+    .label3 = {60, 112},
+    .label4 = {388, 109},
+    .label5 = {25, 144},
+    .label6 = {55, 176},
+    .label7 = {298, 173},
+    .label8 = {427, 173},
+    .label9 = {21, 213},
+    .lblRecNo = std::nullopt,
+    .txtReminderText = {127, 72, 273, 24},
+    .startDate = {127, 104, 226, 24},
+    .endDate = {453, 104, 236, 24},
+    .cmbReminderType = {127, 136, 377, 24},
+    .cmbFrequency = {127, 168, 145, 24},
+    .txtFreqInt = {378, 168, 33, 24},
+    .txtNoticeDays = {503, 168, 33, 24},
+    .txtNotes = {127, 221, 433, 73},
+    .actionName = "btnAddRec",
+    .actionText = "&Add it now",
+    .action = {182, 304, 75, 25},
+    .cancelText = "&Cancel",
+    .cancel = {406, 304, 74, 25},
+};
+
+} // namespace
+
+TFormAdd::TFormAdd()
+    : Gui::ReminderForm(Design)
+    , btnAddRec(actionButton())
+{
+    setTabChain({txtReminderText, StartDate, EndDate, cmbReminderType, cmbFrequency, txtFreqInt, txtNoticeDays,
+                 txtNotes, btnAddRec, btnCancel});
+    btnAddRec->setDefault(true);
+    connect(btnAddRec, &QPushButton::clicked, this, [this] { btnAddRecClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+
+    Common::FormAddCreated = true;
+    Common::WeekPanelShown = false;
+    Common::MonthPanelShown = false;
+}
+
+void TFormAdd::btnAddRecClick()
+{
+    // A bad number or a failed save leaves the form open with everything the user typed.
+    Gui::Guarded([this] {
+        Common::StoreForm(*this, Common::CurRec);
+        Common::SaveReminders();
+        close();
+    });
+}
+
+void TFormAdd::btnCancelClick()
+{
+    Gui::Guarded([this] { close(); });
+}
+
+void CreateFormAdd()
+{
+    if (!Common::FormAddCreated)
+        FormAdd = new TFormAdd;
+}
+
+} // namespace Unit5

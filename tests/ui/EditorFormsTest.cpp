@@ -1,0 +1,612 @@
+// The add, edit and delete forms: what they show, what they store, and how they end.
+
+#include "EditorTestSupport.h"
+
+#include "Common/Errors.h"
+#include "Common/Gui/EditorTransfer.h"
+#include "Unit2/DeleteForm.h"
+#include "Unit4/EditForm.h"
+#include "Unit5/AddForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+
+using namespace Common;
+using TestSupport::FillTable;
+using TestSupport::reminder;
+using TestSupport::whileShown;
+using TestSupport::choose;
+using TestSupport::withFrequency;
+using TestSupport::withDates;
+
+namespace {
+
+bool sameBytes(const TReminderRec& a, const TReminderRec& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// One reminder of each kind of frequency.
+TReminderRec oneTimeReminder()
+{
+    return reminder("Dentist", "03/07/2025", "03/07/2025", frOneTime, rtTaskReminder, 1, 3, "Bring the card");
+}
+TReminderRec everyNReminder()
+{
+    return reminder("Water filter", "02/01/2025", "12/31/2030", frEveryNWeeks, rtTaskReminder, 3, 1, "");
+}
+TReminderRec weekReminder()
+{
+    TReminderRec r = reminder("Gym", "01/15/2025", "12/31/2029", frNTimesPerWeek, rtEventReminder, 1, 0, "Shoes\r\nTowel");
+    r.WeekDays[2] = r.WeekDays[5] = 1;   // Monday, Thursday
+    r.MonthDays[3] = 1;                   // not the chosen frequency: must survive untouched
+    return r;
+}
+TReminderRec monthReminder()
+{
+    TReminderRec r = reminder("Rent", "01/31/2025", "12/31/2029", frNTimesPerMonth, rtMoneyReminder, 1, -2, "");
+    r.MonthDays[11] = r.MonthDays[31] = 1;
+    r.WeekDays[1] = 1;
+    return r;
+}
+
+void leaveField(QWidget* field, Qt::FocusReason reason = Qt::TabFocusReason)
+{
+    QFocusEvent out(QEvent::FocusOut, reason);
+    QApplication::sendEvent(field, &out);
+}
+
+QStringList tabOrder(QWidget* form, QWidget* first)
+{
+    QStringList names;
+    QWidget* w = first;
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().startsWith(QLatin1String("qt_")))
+            names << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != first && w != form);
+    return names;
+}
+
+QList<Gui::ShownBox> errorsShown()
+{
+    QList<Gui::ShownBox> errors;
+    for (const auto& b : Gui::MessageBoxScript::shown())
+        if (b.kind == Gui::BoxKind::Error)
+            errors << b;
+    return errors;
+}
+
+using EditorFormsTest = TestSupport::EditorTest;
+
+TEST_F(EditorFormsTest, FormsAreCreatedOnceWithTheirDesign)
+{
+    QWidget* addForm = Unit5::FormAdd;
+    Unit5::CreateFormAdd();
+    EXPECT_EQ(Unit5::FormAdd, addForm);
+
+    struct Row {
+        Gui::ReminderForm* form;
+        const char* name;
+        const char* title;
+        const char* heading;
+        const char* action;
+        const char* actionText;
+        const char* cancelText;
+        QRect notes;
+    };
+    const Row rows[] = {
+        {Unit5::FormAdd, "FormAdd", "Add A Reminder", "Add a Reminder", "btnAddRec", "&Add it now", "&Cancel",
+         QRect(127, 257, 433, 73)},
+        {Unit4::FormEdit, "FormEdit", "*** Reminder Edit ***", "Edit a Reminder", "btnSaveRec", "&Save changes",
+         "&Cancel changes", QRect(124, 257, 433, 73)},
+        {Unit2::Form2, "Form2", "Delete A Reminder", "Delete a Reminder", "btnDelRec", "&Delete it now", "&Cancel",
+         QRect(130, 212, 433, 73)},
+    };
+    FillTable({oneTimeReminder()});
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        load(r.form);
+        EXPECT_EQ(r.form->objectName(), r.name);
+        EXPECT_EQ(r.form->windowTitle(), r.title);
+        EXPECT_EQ(r.form->Label2->text(), r.heading);
+        EXPECT_EQ(r.form->Label2->font().pixelSize(), 27);
+        EXPECT_TRUE(r.form->Label2->font().italic());
+        EXPECT_EQ(r.form->Label2->alignment(), Qt::AlignCenter);
+        EXPECT_EQ(r.form->Label2->geometry().size(), (QSize(329, 41)));
+        EXPECT_EQ(r.form->Label1->font().pixelSize(), 13);
+        EXPECT_EQ(r.form->txtNotes->font().pixelSize(), 13);
+        EXPECT_EQ(r.form->actionButton()->objectName(), r.action);
+        EXPECT_EQ(r.form->actionButton()->text(), r.actionText);
+        EXPECT_EQ(r.form->btnCancel->text(), r.cancelText);
+        EXPECT_EQ(r.form->txtNotes->geometry(), r.notes);
+        EXPECT_EQ(r.form->txtReminderText->size(), (QSize(273, 24)));
+        EXPECT_FALSE(r.form->cmbReminderType->isEditable());
+        EXPECT_FALSE(r.form->cmbFrequency->isEditable());
+        EXPECT_EQ(r.form->cmbReminderType->count(), 4);
+        EXPECT_EQ(r.form->cmbFrequency->count(), 14);
+        EXPECT_EQ(r.form->cmbFrequency->itemText(12), "\"N\" times per week");
+        EXPECT_EQ(r.form->cmbReminderType->itemText(3), "Money Reminder (e.g.  \"Pay the rent\")");
+        EXPECT_TRUE(r.form->StartDate->calendarPopup());
+        EXPECT_EQ(r.form->StartDate->displayFormat(), QLocale().dateFormat(QLocale::LongFormat));
+        EXPECT_EQ(r.form->btnCancel->isDefault(), false);
+        EXPECT_FALSE(r.form->btnCancel->autoDefault());
+    }
+    EXPECT_TRUE(Unit5::FormAdd->btnAddRec->isDefault());
+    EXPECT_TRUE(Unit4::FormEdit->btnSaveRec->isDefault());
+    EXPECT_FALSE(Unit2::Form2->btnDelRec->isDefault());
+    EXPECT_EQ(Unit5::FormAdd->frameGeometry().left(), 48);
+    EXPECT_EQ(Unit4::FormEdit->frameGeometry().left(), 77);
+    EXPECT_EQ(Unit4::FormEdit->width(), 678);
+    EXPECT_EQ(Unit4::FormEdit->minimumSize(), Unit4::FormEdit->maximumSize()) << "fixed dialog border";
+    EXPECT_EQ(Unit2::Form2->frameGeometry(), (QRect(37, 100, 710, 382)));
+    ASSERT_NE(Unit4::FormEdit->lblRecNo, nullptr);
+    EXPECT_EQ(Unit4::FormEdit->lblRecNo->text(), "1");
+    EXPECT_EQ(Unit5::FormAdd->lblRecNo, nullptr);
+    EXPECT_EQ(Unit2::Form2->lblRecNo, nullptr);
+}
+
+TEST_F(EditorFormsTest, TabOrders)
+{
+    const QStringList data = {"txtReminderText", "StartDate", "EndDate", "cmbReminderType", "cmbFrequency",
+                              "txtFreqInt", "txtNoticeDays"};
+    FillTable({everyNReminder()});
+    for (auto* form : forms())
+        load(form);
+    const QStringList addTail = {"txtNotes", "btnAddRec", "btnCancel"};
+    const QStringList editTail = {"btnSaveRec", "btnCancel", "txtNotes"};
+    const QStringList deleteTail = {"btnCancel", "btnDelRec", "txtNotes"};
+    EXPECT_EQ(tabOrder(Unit5::FormAdd, Unit5::FormAdd->txtReminderText), data + addTail);
+    EXPECT_EQ(tabOrder(Unit4::FormEdit, Unit4::FormEdit->txtReminderText), data + editTail);
+    EXPECT_EQ(tabOrder(Unit2::Form2, Unit2::Form2->txtReminderText), data + deleteTail);
+}
+
+TEST_F(EditorFormsTest, EveryKindOfReminderRoundTripsUnchanged)
+{
+    const std::pair<const char*, TReminderRec> cases[] = {
+        {"one time", oneTimeReminder()},
+        {"every n weeks", everyNReminder()},
+        {"n times per week", weekReminder()},
+        {"n times per month", monthReminder()},
+    };
+    for (const auto& [name, rec] : cases) {
+        SCOPED_TRACE(name);
+        FillTable({rec});
+        CurRec = 1;
+        LoadEditForm(1);
+        StoreEditForm(1);
+        EXPECT_TRUE(sameBytes(Reminders[1], rec)) << "edit form";
+        LoadAddForm(1);
+        StoreForm(*Unit5::FormAdd, 1);
+        EXPECT_TRUE(sameBytes(Reminders[1], rec)) << "add form";
+    }
+}
+
+TEST_F(EditorFormsTest, LoadShowsEveryField)
+{
+    FillTable({monthReminder()});
+    for (auto* form : forms()) {
+        SCOPED_TRACE(form->objectName().toStdString());
+        load(form);
+        EXPECT_EQ(form->txtReminderText->text(), "Rent");
+        EXPECT_EQ(form->cmbReminderType->currentIndex(), rtMoneyReminder);
+        EXPECT_EQ(form->StartDate->date(), QDate(2025, 1, 31));
+        EXPECT_EQ(form->EndDate->date(), QDate(2029, 12, 31));
+        EXPECT_EQ(form->cmbFrequency->currentIndex(), frNTimesPerMonth);
+        EXPECT_EQ(form->txtFreqInt->text(), "1");
+        EXPECT_EQ(form->txtNoticeDays->text(), "-2");
+    }
+}
+
+TEST_F(EditorFormsTest, StoringCutsTextsAndKeepsLineBreaksAsCrLf)
+{
+    FillTable({oneTimeReminder()});
+    LoadEditForm(1);
+    auto* form = Unit4::FormEdit;
+    form->txtReminderText->setText(QString(60, QLatin1Char('x')));
+    form->txtNotes->setPlainText(QString(300, QLatin1Char('n')));
+    StoreEditForm(1);
+    EXPECT_EQ(Reminders[1].ReminderText.len, 50);
+    EXPECT_EQ(Reminders[1].ReminderText.str(), std::string(50, 'x'));
+    EXPECT_EQ(Reminders[1].Notes.len, 255);
+
+    form->txtNotes->setPlainText(QStringLiteral("first line\nsecond line"));
+    StoreEditForm(1);
+    EXPECT_EQ(Reminders[1].Notes.str(), "first line\r\nsecond line");
+    LoadEditForm(1);
+    EXPECT_EQ(form->txtNotes->document()->blockCount(), 2);
+    EXPECT_EQ(form->txtNotes->toPlainText(), "first line\nsecond line");
+}
+
+TEST_F(EditorFormsTest, ShortStoredDateShowsAsItsDayAndIsWrittenInFull)
+{
+    FillTable({withDates("1/5/2025", "2/9/1700")});
+    LoadEditForm(1);
+    EXPECT_EQ(Unit4::FormEdit->StartDate->date(), QDate(2025, 1, 5));
+    EXPECT_TRUE(Unit4::FormEdit->StartDate->text().contains(QLatin1String("January")));
+    StoreEditForm(1);
+    EXPECT_EQ(Reminders[1].StartDate.str(), "01/05/2025");
+    EXPECT_EQ(Reminders[1].EndDate.str(), "02/09/1700") << "older than the picker's default range";
+}
+
+TEST_F(EditorFormsTest, UnreadableStoredDateStopsTheLoad)
+{
+    FillTable({withDates("01/15/2025", "")});
+    for (auto* form : forms()) {
+        SCOPED_TRACE(form->objectName().toStdString());
+        try {
+            load(form);
+            ADD_FAILURE() << "no error";
+        } catch (const EConvertError& e) {
+            EXPECT_STREQ(e.what(), "'' is not a valid date");
+        }
+    }
+}
+
+TEST_F(EditorFormsTest, StoreWritesOnlyTheChosenFrequencysFlags)
+{
+    struct Case {
+        const char* name;
+        int frequency;
+        bool weekWritten, monthWritten;
+    };
+    const Case cases[] = {
+        {"n times per week", frNTimesPerWeek, true, false},
+        {"n times per month", frNTimesPerMonth, false, true},
+        {"weekly", frWeekly, false, false},
+        {"every n years", frEveryNYears, false, false},
+    };
+    TReminderRec stored = withFrequency(frOneTime);
+    stored.WeekDays[3] = 2;     // any non-zero byte ticks the box and is written back as 1
+    stored.MonthDays[20] = 2;
+    for (Gui::ReminderForm* form : {static_cast<Gui::ReminderForm*>(Unit5::FormAdd),
+                                    static_cast<Gui::ReminderForm*>(Unit4::FormEdit)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(form->objectName().toStdString() + " " + c.name);
+            FillTable({stored});
+            CurRec = 1;
+            load(form);
+            choose(form->cmbFrequency, c.frequency);
+            StoreForm(*form, 1);
+            const TReminderRec& r = Reminders[1];
+            EXPECT_EQ(r.Frequency, c.frequency);
+            EXPECT_EQ(r.WeekDays[3], c.weekWritten ? 1 : 2);
+            EXPECT_EQ(r.MonthDays[20], c.monthWritten ? 1 : 2);
+        }
+    }
+}
+
+TEST_F(EditorFormsTest, IntervalFieldShownOnlyForEveryNFrequencies)
+{
+    for (auto* form : forms()) {
+        for (int k = frOneTime; k <= frNTimesPerMonth; ++k) {
+            SCOPED_TRACE(form->objectName().toStdString() + " frequency " + std::to_string(k));
+            FillTable({withFrequency(k)});
+            load(form);
+            const bool everyN = k >= frEveryNDays && k <= frEveryNYears;
+            EXPECT_EQ(!form->txtFreqInt->isHidden(), everyN);
+            EXPECT_EQ(!form->Label7->isHidden(), everyN);
+        }
+    }
+    // A damaged code selects no item: hidden too.
+    FillTable({withFrequency(200)});
+    LoadDeleteForm(1);
+    EXPECT_EQ(Unit2::Form2->cmbFrequency->currentIndex(), -1);
+    EXPECT_TRUE(Unit2::Form2->txtFreqInt->isHidden());
+}
+
+TEST_F(EditorFormsTest, ChoosingAFrequencyAppliesTheIntervalRuleAtOnce)
+{
+    FillTable({withFrequency(frWeekly)});
+    CurRec = 1;
+    LoadAddForm(1);
+    auto* form = Unit5::FormAdd;
+    EXPECT_TRUE(form->txtFreqInt->isHidden());
+    choose(form->cmbFrequency, frEveryNWeeks);
+    EXPECT_FALSE(form->txtFreqInt->isHidden());
+    choose(form->cmbFrequency, frNTimesPerWeek);
+    EXPECT_TRUE(form->txtFreqInt->isHidden());
+    EXPECT_EQ(form->findChildren<QCheckBox*>().size(), 7);
+}
+
+TEST_F(EditorFormsTest, SettingTheFrequencyFromCodeRunsNoChangeHandler)
+{
+    FillTable({withFrequency(frWeekly)});
+    CurRec = 1;
+    LoadAddForm(1);
+    auto* list = Unit5::FormAdd->cmbFrequency;
+    list->setCurrentIndex(frNTimesPerWeek);
+    EXPECT_FALSE(WeekPanelShown);
+    // The keyboard is a user's choice.
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex(), frEveryNYears);
+    EXPECT_FALSE(Unit5::FormAdd->txtFreqInt->isHidden());
+}
+
+TEST_F(EditorFormsTest, LeavingTheIntervalFieldChecksIt)
+{
+    struct Case {
+        const char* typed;
+        bool warns;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"0", true, "1"}, {"abc", true, "1"}, {"", true, "1"}, {"$0", true, "1"}, {"4x", true, "1"},
+        {"-3", false, "-3"}, {" 7", false, " 7"}, {"$A", false, "$A"},
+    };
+    FillTable({everyNReminder()});
+    for (Gui::ReminderForm* form : {static_cast<Gui::ReminderForm*>(Unit5::FormAdd),
+                                    static_cast<Gui::ReminderForm*>(Unit4::FormEdit)}) {
+        load(form);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(form->objectName().toStdString() + " '" + c.typed + "'");
+            Gui::MessageBoxScript::clear();
+            form->txtFreqInt->setText(QLatin1String(c.typed));
+            leaveField(form->txtFreqInt);
+            const auto& shown = Gui::MessageBoxScript::shown();
+            if (c.warns) {
+                ASSERT_EQ(shown.size(), 1);
+                EXPECT_EQ(shown[0].kind, Gui::BoxKind::Warning);
+                EXPECT_EQ(shown[0].text, "Frequency interval invalid; set to 1");
+            } else {
+                EXPECT_TRUE(shown.isEmpty());
+            }
+            EXPECT_EQ(form->txtFreqInt->text(), c.after);
+        }
+    }
+    // Switching to another program is no exit from the field.
+    Gui::MessageBoxScript::clear();
+    Unit5::FormAdd->txtFreqInt->setText(QStringLiteral("0"));
+    leaveField(Unit5::FormAdd->txtFreqInt, Qt::ActiveWindowFocusReason);
+    EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
+}
+
+TEST_F(EditorFormsTest, AddItNowStoresSavesAndCloses)
+{
+    FillTable({oneTimeReminder()});
+    CurRec = 1;
+    LoadAddForm(1);
+    auto* form = Unit5::FormAdd;
+    bool stillOpen = true;
+    whileShown(*form, [&] {
+        form->txtReminderText->setText(QStringLiteral("Call the plumber"));
+        form->txtNoticeDays->setText(QStringLiteral("$10"));
+        form->btnAddRec->click();
+        stillOpen = form->isVisible();
+    });
+    EXPECT_FALSE(stillOpen);
+    const auto file = TestSupport::ReadDataFile();
+    ASSERT_EQ(file.size(), 1u);
+    EXPECT_EQ(file[0].ReminderText.str(), "Call the plumber");
+    EXPECT_EQ(file[0].NoticeDays, 16);
+}
+
+TEST_F(EditorFormsTest, AddFormWithABadNumberStaysOpenAndSavesNothing)
+{
+    TReminderRec fresh = oneTimeReminder();
+    FillTable({fresh});
+    CurRec = 1;
+    LoadAddForm(1);
+    auto* form = Unit5::FormAdd;
+    bool stillOpen = false;
+    whileShown(*form, [&] {
+        form->txtReminderText->setText(QStringLiteral("Typed by the user"));
+        form->txtNoticeDays->clear();
+        form->btnAddRec->click();
+        stillOpen = form->isVisible();
+    });
+    EXPECT_TRUE(stillOpen);
+    const auto errors = errorsShown();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].text, "'' is not a valid integer value");
+    EXPECT_FALSE(FileExists(DataFileName));
+    EXPECT_TRUE(sameBytes(Reminders[1], fresh)) << "no field of the slot is written";
+    EXPECT_EQ(form->txtReminderText->text(), "Typed by the user");
+}
+
+TEST_F(EditorFormsTest, AddFormCancelAndCloseBoxStoreNothing)
+{
+    const TReminderRec fresh = oneTimeReminder();
+    for (bool closeBox : {false, true}) {
+        FillTable({fresh});
+        CurRec = 1;
+        LoadAddForm(1);
+        auto* form = Unit5::FormAdd;
+        whileShown(*form, [&] {
+            form->txtReminderText->setText(QStringLiteral("Not wanted"));
+            if (closeBox)
+                form->close();
+            else
+                form->btnCancel->click();
+        });
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_TRUE(sameBytes(Reminders[1], fresh));
+        EXPECT_FALSE(FileExists(DataFileName));
+    }
+}
+
+TEST_F(EditorFormsTest, StoreIsAllOrNothing)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"interval", "'x1' is not a valid integer value"},
+        {"notice days", "'9 days' is not a valid integer value"},
+    };
+    for (const auto& [field, message] : cases) {
+        SCOPED_TRACE(field);
+        const TReminderRec before = everyNReminder();
+        FillTable({before});
+        LoadEditForm(1);
+        auto* form = Unit4::FormEdit;
+        form->txtReminderText->setText(QStringLiteral("Changed"));
+        form->cmbFrequency->setCurrentIndex(frDaily);
+        if (std::string_view(field) == "interval")
+            form->txtFreqInt->setText(QStringLiteral("x1"));
+        else
+            form->txtNoticeDays->setText(QStringLiteral("9 days"));
+        try {
+            StoreEditForm(1);
+            ADD_FAILURE() << "no error";
+        } catch (const EConvertError& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+        EXPECT_TRUE(sameBytes(Reminders[1], before));
+    }
+}
+
+TEST_F(EditorFormsTest, EditFormOutcomes)
+{
+    FillTable({oneTimeReminder()});
+    auto* form = Unit4::FormEdit;
+    struct Step {
+        const char* how;
+        std::uint8_t before, after;
+    };
+    const Step steps[] = {
+        {"save", 1, 0},
+        {"cancel", 0, 1},
+        {"escape", 0, 1},
+        {"close box", 0, 0},   // the close box repeats the previous outcome
+        {"close box", 1, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.how);
+        EditCancelled = s.before;
+        LoadEditForm(1);
+        whileShown(*form, [&] {
+            const std::string_view how = s.how;
+            if (how == "save")
+                form->btnSaveRec->click();
+            else if (how == "cancel")
+                form->btnCancel->click();
+            else if (how == "escape")
+                QTest::keyClick(form, Qt::Key_Escape);
+            else
+                form->close();
+            EXPECT_FALSE(form->isVisible());
+        });
+        EXPECT_EQ(EditCancelled, s.after);
+    }
+}
+
+TEST_F(EditorFormsTest, SaveChangesWithABadNumberKeepsTheFormOpen)
+{
+    const TReminderRec before = everyNReminder();
+    FillTable({before});
+    CurRec = 1;
+    EditCancelled = 1;
+    LoadEditForm(1);
+    auto* form = Unit4::FormEdit;
+    bool stillOpen = false;
+    whileShown(*form, [&] {
+        form->txtReminderText->setText(QStringLiteral("My careful edit"));
+        form->txtNoticeDays->setText(QStringLiteral("two"));
+        form->btnSaveRec->click();
+        stillOpen = form->isVisible();
+        ASSERT_EQ(errorsShown().size(), 1);
+        EXPECT_EQ(errorsShown()[0].text, "'two' is not a valid integer value");
+        // Corrected, the same press now ends the form.
+        form->txtNoticeDays->setText(QStringLiteral("2"));
+        form->btnSaveRec->click();
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(EditCancelled, 0);
+    EXPECT_TRUE(sameBytes(Reminders[1], before)) << "nothing is stored until the command stores";
+    StoreEditForm(1);
+    EXPECT_EQ(Reminders[1].ReminderText.str(), "My careful edit");
+    EXPECT_EQ(Reminders[1].NoticeDays, 2);
+}
+
+TEST_F(EditorFormsTest, DeleteFormIsReadOnlyWithFocusOnCancel)
+{
+    FillTable({weekReminder()});
+    LoadDeleteForm(1);
+    auto* form = Unit2::Form2;
+    for (QWidget* w : std::initializer_list<QWidget*>{form->txtReminderText, form->StartDate, form->EndDate,
+                                                      form->cmbReminderType, form->cmbFrequency, form->txtFreqInt,
+                                                      form->txtNoticeDays, form->txtNotes})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(form->btnCancel->isEnabled());
+    EXPECT_TRUE(form->btnDelRec->isEnabled());
+    EXPECT_TRUE(form->findChildren<QCheckBox*>().isEmpty()) << "no day boxes on the delete form";
+
+    for (auto [button, result] : {std::pair{form->btnDelRec, 4}, std::pair{form->btnCancel, 0}}) {
+        DelResult = 7;
+        whileShown(*form, [&] {
+            EXPECT_EQ(form->focusWidget(), form->btnCancel);
+            button->click();
+        });
+        EXPECT_EQ(DelResult, result);
+    }
+}
+
+TEST_F(EditorFormsTest, RealModalRunWithTabbingOutOfTheInterval)
+{
+    FillTable({everyNReminder()});
+    CurRec = 1;
+    LoadEditForm(1);
+    auto* form = Unit4::FormEdit;
+    EditCancelled = 0;
+    // Whatever happens, no modal loop outlives the test.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] {
+        if (QWidget* open = QApplication::activeModalWidget())
+            open->close();
+    });
+    fallback.start(5000);
+    QString focusAfterTab;
+    QTimer::singleShot(0, form, [&] {
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form))
+            ADD_FAILURE() << "the form never became active";
+        form->txtFreqInt->setFocus(Qt::TabFocusReason);
+        form->txtFreqInt->setText(QStringLiteral("0"));
+        QTest::keyClick(form->txtFreqInt, Qt::Key_Tab);
+        focusAfterTab = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        QTest::keyClick(form, Qt::Key_Escape);
+    });
+    Gui::ShowModal(*form);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(focusAfterTab, "txtNoticeDays");
+    ASSERT_EQ(Gui::MessageBoxScript::shown().size(), 1);
+    EXPECT_EQ(Gui::MessageBoxScript::shown()[0].text, "Frequency interval invalid; set to 1");
+    EXPECT_EQ(form->txtFreqInt->text(), "1");
+    EXPECT_EQ(EditCancelled, 1) << "Escape is the cancel button";
+}
+
+TEST_F(EditorFormsTest, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set QUORVEL_SCREENSHOT_DIR to write the forms as PNG files";
+    const std::pair<const char*, TReminderRec> shots[] = {
+        {"add-normal", everyNReminder()}, {"add-week", weekReminder()}, {"add-month", monthReminder()}};
+    for (const auto& [name, rec] : shots) {
+        FillTable({rec});
+        CurRec = 1;
+        LoadAddForm(1);
+        whileShown(*Unit5::FormAdd, [&] {
+            QApplication::processEvents();
+            Unit5::FormAdd->grab().save(QDir(dir).filePath(QLatin1String(name) + ".png"));
+        });
+    }
+    FillTable({monthReminder()});
+    LoadEditForm(1);
+    whileShown(*Unit4::FormEdit, [&] { Unit4::FormEdit->grab().save(QDir(dir).filePath("edit-month.png")); });
+    FillTable({everyNReminder()});
+    LoadDeleteForm(1);
+    whileShown(*Unit2::Form2, [&] { Unit2::Form2->grab().save(QDir(dir).filePath("delete.png")); });
+}
+
+} // namespace
