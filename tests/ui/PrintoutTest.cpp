@@ -449,7 +449,7 @@ TEST_F(PrintoutTest, ListingKeepsTheFontThePageLeftOnThePrinter)
     FillTable({Listed("Dentist")});
     printTo(pdf_);
     Unit1::PrintReminderList();
-    EXPECT_TRUE(fontsOf(pdf_).contains(QLatin1String("DejaVuSans")));
+    EXPECT_TRUE(fontsOf(pdf_).contains(QLatin1String("LiberationSans")));
     EXPECT_FALSE(fontsOf(pdf_).contains(QLatin1String("LiberationSerif")));
 
     const QString page = pdf_ + QStringLiteral(".page");
@@ -460,7 +460,7 @@ TEST_F(PrintoutTest, ListingKeepsTheFontThePageLeftOnThePrinter)
     Unit1::PrintReminderList();
     const QString fonts = fontsOf(after);
     EXPECT_TRUE(fonts.contains(QLatin1String("LiberationSerif"))) << fonts.toStdString();
-    EXPECT_FALSE(fonts.contains(QLatin1String("DejaVuSans"))) << fonts.toStdString();
+    EXPECT_FALSE(fonts.contains(QLatin1String("LiberationSans"))) << fonts.toStdString();
     EXPECT_EQ(Gui::ThePrinter().font().pointSize(), 12);
 }
 
