@@ -385,6 +385,9 @@ TEST_F(CurrentReminderDialogTest, Screenshot)
         GTEST_SKIP() << "QUORVEL_SCREENSHOT_DIR not set";
     ScriptedUser user({[&](QDialog& form) {
         QDir().mkpath(dir);
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        Form3->Edit2->setFocus();   // where the first showing puts it
         EXPECT_TRUE(form.grab().save(dir + QStringLiteral("/current-reminder.png")));
         press("btnIgn")(form);
     }});
