@@ -1,0 +1,313 @@
+#include "Unit1/MainWindow.h"
+
+#include "Common/Gui/Application.h"
+#include "Common/Gui/ErrorGuard.h"
+#include "Common/Gui/RecordText.h"
+#include "Common/ReminderTable.h"
+#include "Common/SharedState.h"
+#include "Common/TextConversion.h"
+#include "VInfoF/VersionInfo.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <utility>
+
+namespace Unit1 {
+
+TfrmGrid* frmGrid = nullptr;
+
+namespace {
+
+const QColor Blue(0x00, 0x00, 0xFF);
+const QColor Green(0x00, 0x80, 0x00);
+const QString MsSansSerif = QStringLiteral("MS Sans Serif");
+
+// The one window shown without modality; coming back from it reloads the list.
+const QString AboutBoxName = QStringLiteral("AboutBox");
+
+void setTextColour(QWidget* w, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette p = w->palette();
+    p.setColor(role, colour);
+    w->setPalette(p);
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place,
+                  const QFont& font, const QColor& colour = QColor())
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(place);
+    label->setFont(font);
+    if (colour.isValid())
+        setTextColour(label, QPalette::WindowText, colour);
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QRect& place,
+                        const QFont& font, const QColor& colour = QColor())
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(place);
+    button->setFont(font);
+    button->setAutoDefault(false);
+    if (colour.isValid())
+        setTextColour(button, QPalette::ButtonText, colour);
+    return button;
+}
+
+QWidget* topLevelOf(const QWindow* window)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto it = std::find_if(windows.begin(), windows.end(),
+                                 [window](QWidget* w) { return w->windowHandle() == window; });
+    return it == windows.end() ? nullptr : *it;
+}
+
+} // namespace
+
+bool BatchCheckRequested(const QStringList& arguments)
+{
+    return arguments.size() >= 2 && !arguments[1].isEmpty()
+        && arguments[1].front().toUpper() == QLatin1Char('C');
+}
+
+TfrmGrid::TfrmGrid(const QStringList& arguments)
+{
+    // Whatever FormCreate starts (the check run's list rebuilds) already finds the window.
+    frmGrid = this;
+
+    setObjectName(QStringLiteral("frmGrid"));
+    setWindowTitle(QStringLiteral("(data file name)"));
+    resize(778, 569);
+    setFont(Gui::PixelFont(MsSansSerif, 10));
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    setAutoFillBackground(true);
+
+    const QFont title = Gui::PixelFont(QStringLiteral("Black Chancery"), 27);
+    const QFont label16 = Gui::PixelFont(MsSansSerif, 16);
+    const QFont arial12 = Gui::PixelFont(QStringLiteral("Arial"), 12);
+    const QFont button15 = Gui::PixelFont(MsSansSerif, 15);
+
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Quorvel"), {265, 7, 241, 34}, title, Blue);
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblVers = makeLabel(this, "lblVers", QStringLiteral("(version)"), {667, 7, 60, 20}, label16);
+    NoItems = makeLabel(this, "NoItems", QString(), {40, 24, 0, 0}, label16, Blue);
+    NoItems->adjustSize();
+
+    StringGrid1 = new QTableWidget(0, 3, this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setGeometry(33, 48, 728, 345);
+    StringGrid1->setFont(Gui::PixelFont(MsSansSerif, 13));
+    StringGrid1->setToolTip(QStringLiteral("Double-click to edit"));
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    StringGrid1->setShowGrid(true);
+    StringGrid1->setWordWrap(false);
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(20);
+    QHeaderView* titles = StringGrid1->horizontalHeader();
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setStretchLastSection(false);
+    titles->setSectionsClickable(false);
+    titles->setHighlightSections(false);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titles->setFont(StringGrid1->font());   // the title row is a row of the grid, in its font
+    StringGrid1->viewport()->installEventFilter(this);
+    titles->viewport()->installEventFilter(this);
+
+    btnSortbyDate = makeButton(this, "btnSortbyDate", QStringLiteral("Sort By &Date"), {39, 403, 92, 20}, arial12, Green);
+    btnSortByText = makeButton(this, "btnSortByText", QStringLiteral("Sort By &Text"), {143, 403, 105, 20}, arial12, Green);
+    btnAbout = makeButton(this, "btnAbout", QStringLiteral("A&bout"), {123, 434, 129, 27}, button15, Green);
+    btnAck = makeButton(this, "btnAck", QStringLiteral("Ac&knowledge"), {123, 467, 129, 26}, button15);
+    btnCheckRems = makeButton(this, "btnCheckRems", QStringLiteral("&Check Reminders"), {292, 436, 189, 25}, button15, Blue);
+    btnPrintRems = makeButton(this, "btnPrintRems", QStringLiteral("&Print Current Reminders"), {292, 468, 189, 25}, button15, Blue);
+    btnPrintRems->setToolTip(QStringLiteral("Print CURRENT reminder list"));
+    btnExit = makeButton(this, "btnExit", QStringLiteral("E&xit"), {291, 506, 193, 20}, button15);
+    btnEdit = makeButton(this, "btnEdit", QStringLiteral("&Edit a Reminder"), {525, 434, 189, 26}, button15, Blue);
+    btnAddRem = makeButton(this, "btnAddRem", QStringLiteral("&Add a Reminder"), {526, 468, 188, 25}, button15, Blue);
+    btnDeleteRem = makeButton(this, "btnDeleteRem", QStringLiteral("De&lete This Reminder"), {526, 500, 188, 25}, button15, Blue);
+
+    QWidget* const tabOrder[] = {StringGrid1, btnCheckRems, btnPrintRems, btnSortByText, btnSortbyDate,
+                                 btnExit, btnAddRem, btnDeleteRem, btnEdit, btnAbout, btnAck};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    connect(btnSortByText, &QPushButton::clicked, this, &TfrmGrid::btnSortByTextClick);
+    connect(btnSortbyDate, &QPushButton::clicked, this, &TfrmGrid::btnSortbyDateClick);
+    connect(btnCheckRems, &QPushButton::clicked, this, &TfrmGrid::btnCheckRemsClick);
+    connect(btnPrintRems, &QPushButton::clicked, this, &TfrmGrid::btnPrintRemsClick);
+    connect(btnAddRem, &QPushButton::clicked, this, &TfrmGrid::btnAddRemClick);
+    connect(btnEdit, &QPushButton::clicked, this, &TfrmGrid::btnEditClick);
+    connect(btnDeleteRem, &QPushButton::clicked, this, &TfrmGrid::btnDeleteRemClick);
+    connect(btnAbout, &QPushButton::clicked, this, &TfrmGrid::btnAboutClick);
+    connect(btnAck, &QPushButton::clicked, this, &TfrmGrid::btnAckClick);
+    connect(btnExit, &QPushButton::clicked, this, &TfrmGrid::btnExitClick);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TfrmGrid::Timer1Timer);
+    Timer1->start();
+
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &TfrmGrid::focusWindowChanged);
+
+    FormCreate(arguments);
+}
+
+TfrmGrid::~TfrmGrid()
+{
+    if (frmGrid == this)
+        frmGrid = nullptr;
+}
+
+void TfrmGrid::FormCreate(const QStringList& arguments)
+{
+    bool endProgram = false;
+    // An error skips the remaining steps; the window then opens with its design captions.
+    Gui::Guarded([&] {
+        Common::DataFileName = std::string(Common::DefaultDataFileName);
+        Common::RecCount = 0;
+        Common::Form2Created = Common::Form3Created = Common::FormEditCreated = false;
+        Common::FormAddCreated = Common::AboutBoxCreated = false;
+        const bool BatchCheck = BatchCheckRequested(arguments);
+        if (Common::FileExists(Common::DataFileName))
+            Common::LoadReminders();
+        if (BatchCheck) {
+            Common::SaveReminders();
+            endProgram = true;
+            return;
+        }
+        VInfoF::ReadVersionInfo();
+        setWindowTitle(Gui::FromRecord(Common::DataFileName));
+        lblVers->setText(QStringLiteral("Vers ") + VInfoF::VerMajor + QLatin1Char('.') + VInfoF::VerMinor
+                         + QLatin1Char('.') + VInfoF::VerRelease);
+        lblVers->resize(std::max(60, lblVers->sizeHint().width()), lblVers->height());
+        DataVersion = Common::StrToInt(Gui::ToRecord(VInfoF::VerMajor));
+    });
+    if (endProgram)
+        Common::Host().endProgram();
+}
+
+void TfrmGrid::FormActivate()
+{
+    Gui::Guarded([this] {
+        StringGrid1->setColumnWidth(0, 200);
+        StringGrid1->setColumnWidth(1, 100);
+        StringGrid1->setColumnWidth(2, 460);
+        StringGrid1->setHorizontalHeaderLabels(
+            {QStringLiteral("Text"), QStringLiteral("Date"), QStringLiteral("Notes")});
+        if (Common::FileExists(Common::DataFileName))
+            Common::LoadReminders();
+        ShowReminderList();
+    });
+}
+
+void TfrmGrid::ShowReminderList()
+{
+    int rows = 0;
+    for (int slot = 1; slot <= Common::RecCount; ++slot)
+        rows += Common::Reminders[slot].isDeleted() ? 0 : 1;
+    StringGrid1->setRowCount(rows);
+
+    int row = 0;
+    for (int slot = 1; slot <= Common::RecCount; ++slot) {
+        const Common::TReminderRec& rec = Common::Reminders[slot];
+        if (rec.isDeleted())
+            continue;
+        StringGrid1->setItem(row, 0, new QTableWidgetItem(Gui::FromRecord(rec.ReminderText.view())));
+        StringGrid1->setItem(row, 1, new QTableWidgetItem(Gui::FromRecord(rec.StartDate.view())));
+        StringGrid1->setItem(row, 2, new QTableWidgetItem(Gui::FromRecord(rec.Notes.view())));
+        ++row;
+    }
+    if (rows > 0)
+        SelectRow(1);
+
+    NoItems->setText(QString::number(rows) + QStringLiteral(" reminders"));
+    NoItems->adjustSize();
+}
+
+int TfrmGrid::CurrentRow() const
+{
+    return StringGrid1->rowCount() == 0 ? 0 : StringGrid1->currentRow() + 1;
+}
+
+void TfrmGrid::SelectRow(int r)
+{
+    StringGrid1->setCurrentCell(r - 1, 0);
+}
+
+int TfrmGrid::RowCount() const
+{
+    return StringGrid1->rowCount();
+}
+
+void TfrmGrid::btnExitClick()
+{
+    close();
+}
+
+void TfrmGrid::Timer1Timer()
+{
+    btnAck->setText(QStringLiteral("Acknowledge"));
+    btnAck->setEnabled(true);
+}
+
+// The commands of the other buttons.
+void TfrmGrid::btnSortByTextClick() {}
+void TfrmGrid::btnSortbyDateClick() {}
+void TfrmGrid::btnCheckRemsClick() {}
+void TfrmGrid::btnPrintRemsClick() {}
+void TfrmGrid::btnAddRemClick() {}
+void TfrmGrid::btnEditClick() {}
+void TfrmGrid::btnDeleteRemClick() {}
+void TfrmGrid::btnAboutClick() {}
+void TfrmGrid::btnAckClick() {}
+void TfrmGrid::StringGrid1DblClick() {}
+
+bool TfrmGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    // A double-click anywhere on the grid, title row included, edits the current row.
+    if (event->type() == QEvent::MouseButtonDblClick)
+        StringGrid1DblClick();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The first showing activates the window whether or not the desktop hands it the focus.
+void TfrmGrid::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        QMetaObject::invokeMethod(this, &TfrmGrid::FormActivate, Qt::QueuedConnection);
+    }
+}
+
+// Qt reports activation also when a modal dialog or message box closes, and says nothing
+// of where the focus came from; after the first showing the list reloads only on coming
+// back from the About box, so the program's last active window is tracked here.
+void TfrmGrid::focusWindowChanged(QWindow* window)
+{
+    if (!window)
+        return;   // the user switched to another program; coming back is no activation
+    QWidget* widget = topLevelOf(window);
+    const QString previous = std::exchange(lastActiveWindow_, widget ? widget->objectName() : QString());
+    if (widget == this && previous == AboutBoxName)
+        FormActivate();
+}
+
+} // namespace Unit1

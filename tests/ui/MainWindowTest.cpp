@@ -1,0 +1,398 @@
+// The main window: start-up, the version label, the reminder list and when it reloads.
+
+#include "UiTestSupport.h"
+#include "support/ElfFixtures.h"
+
+#include "Common/Errors.h"
+#include "Unit1/MainWindow.h"
+#include "VInfoF/VersionInfo.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using namespace TestSupport;
+using Unit1::TfrmGrid;
+
+struct Row {
+    QString text, date, notes;
+    bool operator==(const Row&) const = default;
+};
+
+void PrintTo(const Row& r, std::ostream* os)
+{
+    *os << '{' << r.text.toStdString() << ", " << r.date.toStdString() << ", " << r.notes.toStdString() << '}';
+}
+
+Common::TReminderRec Rec(const std::string& text, std::uint8_t version = 3, std::uint8_t deleted = 0)
+{
+    RecordSpec spec;
+    spec.text = text;
+    spec.version = version;
+    spec.deleted = deleted;
+    return MakeRecord(spec);
+}
+
+std::vector<Row> GridRows(const TfrmGrid& w)
+{
+    std::vector<Row> rows;
+    for (int r = 0; r < w.StringGrid1->rowCount(); ++r)
+        rows.push_back({w.StringGrid1->item(r, 0)->text(), w.StringGrid1->item(r, 1)->text(),
+                        w.StringGrid1->item(r, 2)->text()});
+    return rows;
+}
+
+QStringList Titles(const TfrmGrid& w)
+{
+    QStringList titles;
+    for (int c = 0; c < w.StringGrid1->columnCount(); ++c)
+        titles << w.StringGrid1->horizontalHeaderItem(c)->text();
+    return titles;
+}
+
+// Waits until the window is the program's focus window, as a user's click would make it.
+void Activate(QWidget& w)
+{
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+class MainWindowTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        // The test program carries no version information, so the start-up read keeps these.
+        VInfoF::VerMajor = QStringLiteral("3");
+        VInfoF::VerMinor = QStringLiteral("0");
+        VInfoF::VerRelease = QStringLiteral("0");
+    }
+
+    TfrmGrid& Create(const QStringList& arguments = {QStringLiteral("quorvel")})
+    {
+        window_ = std::make_unique<TfrmGrid>(arguments);
+        return *window_;
+    }
+
+    TfrmGrid& CreateAndShow()
+    {
+        TfrmGrid& w = Create();
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        return w;
+    }
+
+    std::unique_ptr<TfrmGrid> window_;
+};
+
+struct VersionCase {
+    const char* name;
+    std::vector<std::uint16_t> version;   // empty: a program file without version information
+    const char* label;
+    int dataVersion;
+};
+
+class MainWindowVersion : public MainWindowTest, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(MainWindowVersion, LabelAndDataVersionComeFromTheProgramFile)
+{
+    const VersionCase& c = GetParam();
+    for (QString* v : {&VInfoF::VerMajor, &VInfoF::VerMinor, &VInfoF::VerRelease, &VInfoF::VerBuild})
+        v->clear();
+    if (!c.version.empty()) {
+        const VInfoF::VersionBlockSpec spec{.fileVersion = {c.version[0], c.version[1], c.version[2], c.version[3]}};
+        WriteVersionFile("program", BlockBytes(spec));
+        VInfoF::ReadVersionInfoFrom("program");
+    }
+
+    TfrmGrid& w = Create();
+    EXPECT_EQ(w.lblVers->text(), c.label);
+    EXPECT_EQ(Unit1::DataVersion, c.dataVersion);
+    EXPECT_GE(w.lblVers->width(), w.lblVers->sizeHint().width());
+    if (c.version.empty()) {
+        ASSERT_EQ(Gui::MessageBoxScript::shown().size(), 1);
+        EXPECT_EQ(Gui::MessageBoxScript::shown()[0].kind, Gui::BoxKind::Error);
+        EXPECT_EQ(Gui::MessageBoxScript::shown()[0].text, "'' is not a valid integer value");
+    } else {
+        EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
+        EXPECT_EQ(w.windowTitle(), "Quorvdat.Dat");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, MainWindowVersion,
+                         ::testing::Values(VersionCase{"Release3", {3, 0, 0, 4}, "Vers 3.0.0", 3},
+                                           VersionCase{"ManyDigits", {12, 7, 0, 105}, "Vers 12.7.0", 12},
+                                           VersionCase{"NoVersionInfo", {}, "Vers ..", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, StartUpLoadRunsBeforeTheDataVersionIsKnown)
+{
+    // Record 2 is of another version: start-up accepts it, the first activation does not.
+    WriteDataFile({Rec("a"), Rec("b", 1)});
+    const std::string before = ReadFile(Common::DataFileName);
+    TfrmGrid& w = Create();
+    EXPECT_EQ(Common::RecCount, 2);
+    EXPECT_EQ(Unit1::DataVersion, 3);
+    EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
+
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_FALSE(Gui::MessageBoxScript::shown().isEmpty());
+    EXPECT_EQ(Gui::MessageBoxScript::shown()[0].kind, Gui::BoxKind::Message);
+    EXPECT_EQ(Gui::MessageBoxScript::shown()[0].text, QString::fromLatin1(Common::WrongVersionMessage));
+    EXPECT_EQ(ReadFile(Common::DataFileName), before);
+}
+
+struct ListCase {
+    const char* name;
+    int count;
+    const char* label;
+};
+
+class MainWindowList : public MainWindowTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(MainWindowList, FileOfNRecordsListsNRows)
+{
+    std::vector<Common::TReminderRec> records;
+    std::vector<Row> expected;
+    for (int i = 1; i <= GetParam().count; ++i) {
+        const std::string text = "Reminder " + std::to_string(i);
+        const std::string notes = i % 2 ? "" : "notes of " + std::to_string(i);
+        // Dates are shown exactly as stored, also without a leading zero.
+        const std::string date = "1/" + std::to_string(i % 28 + 1) + "/2025";
+        records.push_back(MakeRecord({.text = text, .start = date, .notes = notes}));
+        expected.push_back({QString::fromStdString(text), QString::fromStdString(date), QString::fromStdString(notes)});
+    }
+    WriteDataFile(records);
+
+    TfrmGrid& w = CreateAndShow();
+    EXPECT_EQ(GridRows(w), expected);
+    EXPECT_EQ(w.NoItems->text(), GetParam().label);
+    EXPECT_EQ(Titles(w), (QStringList{"Text", "Date", "Notes"}));
+    EXPECT_EQ(w.CurrentRow(), GetParam().count > 0 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, MainWindowList,
+                         ::testing::Values(ListCase{"EmptyFile", 0, "0 reminders"},
+                                           ListCase{"One", 1, "1 reminders"},
+                                           ListCase{"Twelve", 12, "12 reminders"},
+                                           ListCase{"Full", 1000, "1000 reminders"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, FirstStartWithoutDataFile)
+{
+    TfrmGrid& w = CreateAndShow();
+    EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
+    EXPECT_EQ(w.RowCount(), 0);
+    EXPECT_EQ(w.NoItems->text(), "0 reminders");
+    EXPECT_EQ(Titles(w), (QStringList{"Text", "Date", "Notes"}));
+    EXPECT_FALSE(std::filesystem::exists(Common::DataFileName));
+}
+
+TEST_F(MainWindowTest, DeletedSlotsAreNotListed)
+{
+    TfrmGrid& w = CreateAndShow();
+    FillTable({Rec("one"), Rec("two", 3, 1), Rec("three"),
+               Rec("four"), Rec("five")});
+    w.ShowReminderList();
+    std::vector<QString> texts;
+    for (const Row& r : GridRows(w))
+        texts.push_back(r.text);
+    EXPECT_EQ(texts, (std::vector<QString>{"one", "three", "four", "five"}));
+    EXPECT_EQ(w.NoItems->text(), "4 reminders");
+
+    // Rows of a longer earlier list go, and row 1 is current again.
+    w.SelectRow(3);
+    EXPECT_EQ(w.CurrentRow(), 3);
+    Common::Reminders[1].Deleted = 1;
+    w.ShowReminderList();
+    EXPECT_EQ(w.RowCount(), 3);
+    EXPECT_EQ(w.CurrentRow(), 1);
+
+    for (int slot = 1; slot <= Common::RecCount; ++slot)
+        Common::Reminders[slot].Deleted = 1;
+    w.ShowReminderList();
+    EXPECT_EQ(w.RowCount(), 0);
+    EXPECT_EQ(w.CurrentRow(), 0);
+    EXPECT_EQ(w.NoItems->text(), "0 reminders");
+}
+
+TEST_F(MainWindowTest, ActivationReloadsOnlyWhenComingBackFromTheAboutBox)
+{
+    WriteDataFile({Rec("first")});
+    TfrmGrid& w = CreateAndShow();
+    ASSERT_EQ(w.RowCount(), 1);
+    WriteDataFile({Rec("first"), Rec("second")});
+
+    // A modal form closes and the main window gets the focus back: no reload.
+    QDialog edit;
+    edit.setObjectName(QStringLiteral("FormEdit"));
+    edit.setModal(true);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    edit.hide();
+    Activate(w);
+    EXPECT_EQ(w.RowCount(), 1);
+
+    // The user switches to another program and back.
+    emit qApp->focusWindowChanged(nullptr);
+    emit qApp->focusWindowChanged(w.windowHandle());
+    EXPECT_EQ(w.RowCount(), 1);
+
+    // Back from the About box, by clicking into the main window: reload, widths reset.
+    w.StringGrid1->setColumnWidth(0, 333);
+    QDialog about;
+    about.setObjectName(QStringLiteral("AboutBox"));
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
+    Activate(w);
+    EXPECT_EQ(w.RowCount(), 2);
+    EXPECT_EQ(w.StringGrid1->columnWidth(0), 200);
+    EXPECT_EQ(w.StringGrid1->columnWidth(1), 100);
+    EXPECT_EQ(w.StringGrid1->columnWidth(2), 460);
+
+    // Once more from the About box, by closing it.
+    WriteDataFile({Rec("only")});
+    Activate(about);
+    about.hide();
+    Activate(w);
+    ASSERT_EQ(w.RowCount(), 1);
+    EXPECT_EQ(w.StringGrid1->item(0, 0)->text(), "only");
+    EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
+}
+
+TEST_F(MainWindowTest, LoadErrorOnActivationKeepsThePreviousRows)
+{
+    WriteDataFile({Rec("first")});
+    TfrmGrid& w = CreateAndShow();
+    WriteFile(Common::DataFileName, RecordBytes({Rec("a"), Rec("b")}) + "xx");
+
+    QDialog about;
+    about.setObjectName(QStringLiteral("AboutBox"));
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
+    Activate(w);
+    ASSERT_EQ(Gui::MessageBoxScript::shown().size(), 1);
+    EXPECT_EQ(Gui::MessageBoxScript::shown()[0].kind, Gui::BoxKind::Error);
+    EXPECT_EQ(Gui::MessageBoxScript::shown()[0].text, "Read beyond end of file");
+    ASSERT_EQ(w.RowCount(), 1);
+    EXPECT_EQ(w.StringGrid1->item(0, 0)->text(), "first");
+}
+
+TEST(CommandLine, FirstArgumentStartingWithCSelectsTheCheckRun)
+{
+    const struct {
+        QStringList arguments;
+        bool check;
+    } cases[] = {
+        {{"quorvel", "C"}, true},
+        {{"quorvel", "c"}, true},
+        {{"quorvel", "check"}, true},
+        {{"quorvel", "Cxyz"}, true},
+        {{"quorvel", "/C"}, false},
+        {{"quorvel", "x"}, false},
+        {{"quorvel"}, false},
+        {{"quorvel", "x", "C"}, false},
+        {{"quorvel", ""}, false},
+        {{"quorvel", "", "C"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Unit1::BatchCheckRequested(c.arguments), c.check) << c.arguments.join(' ').toStdString();
+}
+
+TEST_F(MainWindowTest, CheckModeSavesAndEndsBeforeAnyWindow)
+{
+    WriteDataFile({Rec("kept"), Rec("gone", 3, 1),
+                   Rec("old version", 1)});
+    EXPECT_THROW(Create({"quorvel", "c"}), ProgramEnded);
+    const auto saved = ReadDataFile();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].ReminderText.str(), "kept");
+    EXPECT_EQ(saved[1].ReminderText.str(), "old version");
+    EXPECT_EQ(Unit1::DataVersion, 0);
+    EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
+}
+
+TEST_F(MainWindowTest, CheckModeWithoutDataFileCreatesAnEmptyOne)
+{
+    EXPECT_THROW(Create({"quorvel", "C"}), ProgramEnded);
+    ASSERT_TRUE(std::filesystem::exists(Common::DataFileName));
+    EXPECT_EQ(std::filesystem::file_size(Common::DataFileName), 0u);
+}
+
+TEST_F(MainWindowTest, FailedStartUpLoadOpensTheWindowWithItsDesignCaptions)
+{
+    for (const QStringList& arguments : {QStringList{"quorvel"}, QStringList{"quorvel", "C"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        Gui::MessageBoxScript::clear();
+        std::filesystem::create_directory(Common::DataFileName);   // cannot be read as a file
+        TfrmGrid& w = Create(arguments);
+        ASSERT_EQ(Gui::MessageBoxScript::shown().size(), 1);
+        EXPECT_EQ(Gui::MessageBoxScript::shown()[0].kind, Gui::BoxKind::Error);
+        EXPECT_EQ(w.windowTitle(), "(data file name)");
+        EXPECT_EQ(w.lblVers->text(), "(version)");
+        EXPECT_EQ(Unit1::DataVersion, 0);
+        EXPECT_TRUE(std::filesystem::is_directory(Common::DataFileName));
+    }
+}
+
+TEST_F(MainWindowTest, TimerTickEndsTheAcknowledgePause)
+{
+    TfrmGrid& w = Create();
+    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_EQ(w.Timer1->interval(), 1000);
+    EXPECT_EQ(w.btnAck->text(), "Ac&knowledge");
+    w.btnAck->setText(QStringLiteral("Pausing..."));
+    w.btnAck->setEnabled(false);
+    w.Timer1Timer();
+    EXPECT_EQ(w.btnAck->text(), "Acknowledge");
+    EXPECT_TRUE(w.btnAck->isEnabled());
+}
+
+TEST_F(MainWindowTest, TabOrderAndExit)
+{
+    TfrmGrid& w = CreateAndShow();
+    QStringList order;
+    QWidget* next = w.StringGrid1;
+    do {
+        order << next->objectName();
+        next = next->nextInFocusChain();
+        while (next != w.StringGrid1 && !(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
+    } while (next != w.StringGrid1);
+    EXPECT_EQ(order, (QStringList{"StringGrid1", "btnCheckRems", "btnPrintRems", "btnSortByText", "btnSortbyDate",
+                                  "btnExit", "btnAddRem", "btnDeleteRem", "btnEdit", "btnAbout", "btnAck"}));
+
+    // The access key animates the click, which lands a moment later.
+    QTest::keyClick(&w, Qt::Key_X, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 2000));
+}
+
+// The real program, started as the desktop's autostart would start it.
+TEST_F(MainWindowTest, ProgramInCheckModeExitsWithoutWindowAfterSaving)
+{
+    WriteDataFile({Rec("kept"), Rec("gone", 3, 1)});
+    QProcess program;
+    program.setWorkingDirectory(QString::fromStdString(dir_.path().string()));
+    program.start(QStringLiteral(QUORVEL_EXE), {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("C")});
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not end: it opened its window";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const auto saved = ReadDataFile();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].ReminderText.str(), "kept");
+}
+
+} // namespace
