@@ -96,12 +96,12 @@ protected:
     }
 
     // Shows the dialog as the check run does, for the reminder in slot 1.
-    void showSlot1(const RecordSpec& spec)
+    void showSlot1(const RecordSpec& record)
     {
-        FillTable({MakeRecord(spec)});
+        FillTable({MakeRecord(record)});
         Common::CurRec = 1;
-        Common::DueDate = Common::ParseDateText(spec.start);
-        Common::NextDate = Common::DueDate - std::chrono::days(spec.noticeDays);
+        Common::DueDate = Common::ParseDateText(record.start);
+        Common::NextDate = Common::DueDate - std::chrono::days(record.noticeDays);
         dialogs.ShowCurrentReminder();
     }
 
