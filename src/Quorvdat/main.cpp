@@ -1,8 +1,10 @@
 #include "Common/Gui/Application.h"
+#include "Common/Gui/TestHook.h"
 #include "About/AboutBox.h"
 #include "Quorvdat/CommandLine.h"
 #include "Unit1/MainWindow.h"
 #include "Unit2/DeleteForm.h"
+#include "Unit3/CurrentReminderDialog.h"
 #include "Unit4/EditForm.h"
 #include "Unit5/AddForm.h"
 
@@ -16,6 +18,7 @@ namespace {
 // created-flag is clear.
 void CreateSecondaryForms()
 {
+    Unit3::CreateForm3();
     Unit4::CreateFormEdit();
     About::CreateAboutBox();
     Unit5::CreateFormAdd();
@@ -31,6 +34,7 @@ int main(int argc, char* argv[])
         return *code;
     QApplication app(argc, argv);
     Gui::SetUpApplication();
+    Gui::InstallTestHookFromEnvironment();
 
     // QApplication has taken its own options (-platform, -style ...) out of the arguments.
     auto* mainWindow = new Unit1::TfrmGrid(QApplication::arguments());

@@ -1,11 +1,13 @@
 #include "Unit1/MainWindow.h"
 
+#include "Common/CheckRun.h"
 #include "Common/Gui/Application.h"
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/Gui/RecordText.h"
 #include "Common/ReminderTable.h"
 #include "Common/SharedState.h"
 #include "Common/TextConversion.h"
+#include "Unit3/CheckRunDialogs.h"
 #include "VInfoF/VersionInfo.h"
 
 #include <QApplication>
@@ -185,8 +187,13 @@ void TfrmGrid::FormCreate(const QStringList& arguments)
         Common::Form2Created = Common::Form3Created = Common::FormEditCreated = false;
         Common::FormAddCreated = Common::AboutBoxCreated = false;
         const bool BatchCheck = BatchCheckRequested(arguments);
-        if (Common::FileExists(Common::DataFileName))
+        if (Common::FileExists(Common::DataFileName)) {
             Common::LoadReminders();
+            if (BatchCheck) {
+                Unit3::CheckRunDialogs dialogs;
+                Common::CheckReminders(dialogs);
+            }
+        }
         if (BatchCheck) {
             Common::SaveReminders();
             endProgram = true;

@@ -1,0 +1,93 @@
+#include "Common/Gui/TestHook.h"
+
+#include "Common/DateText.h"
+#include "Common/Gui/MessageBoxes.h"
+#include "Common/Gui/Modal.h"
+#include "Common/ReminderTable.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace Gui {
+namespace {
+
+const char* kindName(BoxKind kind)
+{
+    switch (kind) {
+    case BoxKind::Message: return "Message";
+    case BoxKind::Warning: return "Warning";
+    case BoxKind::Information: return "Information";
+    case BoxKind::Confirmation: return "Confirmation";
+    case BoxKind::Error: return "Error";
+    }
+    return "Box";
+}
+
+void writeLine(const QString& line)
+{
+    QString oneLine = line;
+    oneLine.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    std::fputs(oneLine.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Message boxes are recorded by the scripted mode; write out the ones not written yet.
+void writeShownBoxes()
+{
+    static qsizetype written = 0;
+    const QList<ShownBox>& shown = MessageBoxScript::shown();
+    for (; written < shown.size(); ++written)
+        writeLine(QLatin1String(kindName(shown[written].kind)) + QLatin1String(": ") + shown[written].text);
+}
+
+void play(QDialog& form, QStringList& buttons)
+{
+    writeShownBoxes();
+    QStringList fields;
+    for (const QLineEdit* edit : form.findChildren<QLineEdit*>())
+        fields << edit->text();
+    writeLine(form.objectName() + QLatin1String(": ") + fields.join(QLatin1String(" | ")));
+
+    const QString name = buttons.isEmpty() ? QStringLiteral("close") : buttons.takeFirst();
+    if (auto* button = form.findChild<QPushButton*>(name))
+        button->click();
+    else
+        form.close();
+}
+
+} // namespace
+
+void InstallTestHookFromEnvironment()
+{
+    if (!qEnvironmentVariableIsSet("QUORVEL_TEST_SCRIPT"))
+        return;
+    if (auto today = Common::TryParseDateText(qgetenv("QUORVEL_TEST_TODAY").toStdString()))
+        Common::SetTodayForTesting(today);
+
+    MessageBoxScript::enable();
+    auto buttons = std::make_shared<QStringList>();
+    for (const QString& word : qEnvironmentVariable("QUORVEL_TEST_SCRIPT").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (word == QLatin1String("yes") || word == QLatin1String("no"))
+            MessageBoxScript::answerYesNo(word == QLatin1String("yes"));
+        else
+            buttons->append(word.trimmed());
+    }
+    SetModalDriverForTesting([buttons](QDialog& form) { play(form, *buttons); });
+
+    // Boxes shown after the last form come out when the program ends.
+    std::atexit(writeShownBoxes);
+    auto end = Common::Host().endProgram;
+    Common::Host().endProgram = [end] {
+        writeShownBoxes();
+        end();
+    };
+}
+
+} // namespace Gui

@@ -1,0 +1,15 @@
+#pragma once
+// Test hook for end-to-end tests of the real program. It does nothing unless the environment
+// variable QUORVEL_TEST_SCRIPT is set, which no user has a reason to do:
+//   QUORVEL_TEST_SCRIPT="btnIgn,yes,btnAck"  plays the user. Each modal form, when shown,
+//       presses the button named by the next word that is not "yes" or "no" ("close" uses the
+//       window's close box, as does running out of words); "yes" and "no" answer the Yes/No
+//       questions in turn. Every form and message box shown is written to standard output.
+//   QUORVEL_TEST_TODAY="mm/dd/yyyy"  fixes today's date (only together with the script).
+
+namespace Gui {
+
+// Call once, after SetUpApplication and before the first form is shown.
+void InstallTestHookFromEnvironment();
+
+} // namespace Gui

@@ -1,0 +1,245 @@
+#include "Unit3/CurrentReminderDialog.h"
+
+#include "Common/CheckRun.h"
+#include "Common/DateText.h"
+#include "Common/Gui/Application.h"
+#include "Common/Gui/EditorTransfer.h"
+#include "Common/Gui/ErrorGuard.h"
+#include "Common/Gui/Modal.h"
+#include "Common/Gui/RecordText.h"
+#include "Common/NextOccurrence.h"
+#include "Common/ReminderTable.h"
+#include "Common/SharedState.h"
+#include "Unit3/ReminderPage.h"
+#include "Unit4/EditForm.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace Unit3 {
+
+TForm3* Form3 = nullptr;
+
+namespace {
+
+template <class Control>
+Control* place(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* control = new Control(parent);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(left, top, width, height);
+    control->setFont(Gui::PixelFont(QStringLiteral("MS Sans Serif"), 13));
+    return control;
+}
+
+// The labels were sized to their text in the design font; a wider substitute grows them away
+// from the field they name, so the caption is never cut.
+enum class Grow { Left, Right };
+
+QLabel* label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height,
+              Grow grow = Grow::Right)
+{
+    auto* l = place<QLabel>(parent, name, left, top, width, height);
+    l->setText(caption);
+    const int needed = l->sizeHint().width();
+    if (needed > width) {
+        if (grow == Grow::Left)
+            left -= needed - width;
+        l->setGeometry(left, top, needed, height);
+    }
+    if (grow == Grow::Left)
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height)
+{
+    auto* b = place<QPushButton>(parent, name, left, top, width, height);
+    b->setText(caption);
+    // No default button: Enter in a field presses nothing, and Escape chooses nothing.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+// The record keeps line breaks as CR LF; the memo breaks lines at LF.
+QString notesAsLines(std::string_view notes)
+{
+    QString text = Gui::FromRecord(notes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+TForm3::TForm3(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("Current Reminder"));
+    // A fixed dialog border with the close box only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(502, 250);
+    move(147, 140);
+    setFont(Gui::PixelFont(QStringLiteral("MS Sans Serif"), 11));
+
+    Label2 = label(this, "Label2", QStringLiteral("Reminder for:"), 30, 15, 80, 16, Grow::Left);
+    Edit1 = place<QLineEdit>(this, "Edit1", 120, 8, 209, 24);
+    Edit1->setReadOnly(true);
+    Edit1->setEnabled(false);
+    Label3 = label(this, "Label3", QStringLiteral("Reminder text:"), 25, 48, 85, 16, Grow::Left);
+    Edit2 = place<QLineEdit>(this, "Edit2", 120, 48, 361, 24);
+    Edit2->setReadOnly(true);
+    Label4 = label(this, "Label4", QStringLiteral("Reminder notes:"), 12, 88, 98, 16, Grow::Left);
+    Label5 = label(this, "Label5", QStringLiteral("What would you like to do with this reminder?"), 32, 184, 262, 16);
+    Memo1 = place<QPlainTextEdit>(this, "Memo1", 120, 88, 361, 89);
+    Memo1->setReadOnly(true);
+    Memo1->setTabChangesFocus(true);
+    btnAck = button(this, "btnAck", QStringLiteral("&Acknowledge"), 8, 200, 99, 25);
+    btnPrint = button(this, "btnPrint", QStringLiteral("&Print"), 120, 200, 75, 25);
+    btnEdit = button(this, "btnEdit", QStringLiteral("&Edit"), 208, 200, 75, 25);
+    btnIgn = button(this, "btnIgn", QStringLiteral("&Ignore"), 296, 201, 75, 25);
+    btnStop = button(this, "btnStop", QStringLiteral("&Stop! No More!"), 387, 201, 102, 25);
+    Label1 = label(this, "Label1", QStringLiteral("Age"), 368, 13, 25, 16);
+    Edit3 = place<QLineEdit>(this, "Edit3", 394, 7, 39, 24);
+
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, Memo1);
+    setTabOrder(Memo1, btnAck);
+    setTabOrder(btnAck, btnPrint);
+    setTabOrder(btnPrint, btnEdit);
+    setTabOrder(btnEdit, btnIgn);
+    setTabOrder(btnIgn, btnStop);
+    setTabOrder(btnStop, Edit3);
+
+    connect(btnAck, &QPushButton::clicked, this, &TForm3::btnAckClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TForm3::btnPrintClick);
+    connect(btnEdit, &QPushButton::clicked, this, &TForm3::btnEditClick);
+    connect(btnIgn, &QPushButton::clicked, this, &TForm3::btnIgnClick);
+    connect(btnStop, &QPushButton::clicked, this, &TForm3::btnStopClick);
+
+    FormCreate();
+}
+
+void TForm3::FormCreate()
+{
+    Common::Form3Created = true;
+}
+
+void TForm3::FormActivate()
+{
+    const Common::TReminderRec& rec = Common::Reminders[Common::CurRec];
+    Edit1->setText(Gui::FromRecord(Common::FormatDateText(Common::DueDate)));
+    Edit2->setText(Gui::FromRecord(rec.ReminderText.view()));
+    const auto age = (Common::Today() - Common::NextDate).count();
+    Edit3->setText(QStringLiteral("%1").arg(age, 3));
+    Memo1->setPlainText(notesAsLines(rec.Notes.view()));
+    setWindowTitle(QStringLiteral("*** Current Reminder ***"));
+}
+
+void TForm3::btnAckClick()
+{
+    Gui::Guarded([this] {
+        Common::CurResult = 1;
+        finish();
+    });
+}
+
+void TForm3::btnPrintClick()
+{
+    Gui::Guarded([this] {
+        Common::CurResult = 2;
+        PrintCurrentReminder();
+        finish();
+    });
+}
+
+void TForm3::btnEditClick()
+{
+    Gui::Guarded([this] {
+        Common::CurResult = 3;
+        // In the command-line check nothing has created the edit form yet.
+        Unit4::CreateFormEdit();
+        Common::LoadEditForm(Common::CurRec);
+        Gui::ShowModal(*Unit4::FormEdit);
+        if (Common::EditCancelled == 0) {
+            Common::StoreEditForm(Common::CurRec);
+            Common::SaveReminders();
+        } else if (Common::EditCancelled == 1) {
+            Common::LoadEditForm(Common::CurRec);
+        }
+        finish();
+    });
+}
+
+void TForm3::btnIgnClick()
+{
+    Gui::Guarded([this] {
+        Common::CurResult = 4;
+        finish();
+    });
+}
+
+void TForm3::btnStopClick()
+{
+    Gui::Guarded([this] {
+        Common::CurResult = 5;
+        finish();
+    });
+}
+
+void TForm3::finish()
+{
+    // Ends the showing without a close event, which the close box alone sends.
+    accept();
+}
+
+void TForm3::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Gui::Guarded([this] { FormActivate(); });
+}
+
+void TForm3::closeEvent(QCloseEvent* event)
+{
+    // The close box means Ignore: an outcome left from an earlier showing could otherwise
+    // acknowledge a reminder the user never acknowledged.
+    Common::CurResult = 4;
+    QDialog::closeEvent(event);
+}
+
+void TForm3::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        // No cancel button: Escape chooses nothing.
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // No default button either: Enter presses only the button that has the focus.
+        if (auto* focused = qobject_cast<QPushButton*>(focusWidget()))
+            focused->click();
+        break;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void CreateForm3()
+{
+    if (!Common::Form3Created)
+        Form3 = new TForm3;
+}
+
+void PrintCurrentReminder()
+{
+    PrintReminderPage(Form3->Edit1->text(), Form3->Edit2->text(), MemoDisplayLines(*Form3->Memo1));
+}
+
+} // namespace Unit3
