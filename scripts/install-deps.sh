@@ -15,6 +15,8 @@ packages=(
   fonts-liberation2        # "Times New Roman", "Arial"
   fonts-urw-base35         # "Black Chancery" (Z003, a chancery face)
   fonts-comic-neue         # "Comic Sans MS"
+  # the benchmark script's ratio table
+  python3
   # tests: reading printed PDFs, validating desktop files
   poppler-utils desktop-file-utils appstream
   # desktop integration: icon sizes rendered from the SVG, the Debian package's dependencies

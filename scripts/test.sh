@@ -1,11 +1,44 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Quorvel with its tests and runs every test, headless.
+# Installs what is missing, builds Quorvel with its tests and runs every test, headless; then the
+# same suite built with AddressSanitizer and UndefinedBehaviorSanitizer; then every fuzz target
+# for a few seconds (QUORVEL_FUZZ_SECONDS, 10 by default) on a copy of its starting inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
+echo "== Test suite"
 cmake -S . -B build-test -DQUORVEL_BUILD_TESTS=ON
 cmake --build build-test -j"$jobs"
 ctest --test-dir build-test --output-on-failure -j"$jobs"
+
+echo "== Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+# Any report ends the test process with a failure, so ctest fails. Leaks are detected; the
+# suppressions name only caches that libraries under Qt keep until exit.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizer.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+cmake -S . -B build-sanitize -DQUORVEL_BUILD_TESTS=ON -DQUORVEL_SANITIZE=ON
+cmake --build build-sanitize -j"$jobs"
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+echo "== Fuzz targets"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUORVEL_CORE_ONLY=ON -DQUORVEL_BUILD_FUZZ=ON \
+  -DQUORVEL_BUILD_TESTS=OFF
+cmake --build build-fuzz -j"$jobs"
+seconds=${QUORVEL_FUZZ_SECONDS:-10}
+artifacts=$PWD/build-fuzz/artifacts
+mkdir -p "$artifacts"
+for target in $(find build-fuzz/fuzz -maxdepth 1 -type f -executable -name 'fuzz_*' | sort); do
+  name=$(basename "$target")
+  work=$PWD/build-fuzz/corpus-run/$name
+  rm -rf "$work" && mkdir -p "$work"
+  cp fuzz/corpus/"$name"/* "$work"/
+  echo "-- $name for ${seconds}s"
+  # A failed property or a sanitizer report stops the fuzzer with a non-zero status and
+  # leaves the input in build-fuzz/artifacts/.
+  "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/$name-" "$work" 2>&1 | tail -n 12
+done
+echo "All tests passed."

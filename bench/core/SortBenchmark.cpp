@@ -43,6 +43,7 @@ void BM_SortByDate(benchmark::State& state)
         SortTableByDate();
         benchmark::ClobberMemory();
     }
+    state.counters["TargetRatio"] = 3;
 }
 BENCHMARK(BM_SortByDate);
 

@@ -76,6 +76,24 @@ void writeAll(int fd, const char* data, std::size_t size)
     }
 }
 
+// Reads until size bytes are in or the file ends, counting in have; the errno of a failed
+// read, or 0.
+int readInto(int fd, char* into, std::size_t size, std::size_t& have)
+{
+    while (have < size) {
+        const ssize_t n = ::read(fd, into + have, size - have);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            break;
+        have += std::size_t(n);
+    }
+    return 0;
+}
+
 // The file a save must replace: the data file itself, or the end of its chain of symbolic
 // links, so that a linked data file stays a link.
 std::string resolveLinks(std::string path)
@@ -140,37 +158,42 @@ void LoadReminders()
     if (S_ISDIR(st.st_mode))
         throw EInOutError(EInOutError::AccessDenied);
 
-    // One read of the whole file (at most a little over 384,000 bytes in any sane case).
-    std::vector<char> bytes(st.st_size > 0 ? std::size_t(st.st_size) : 0);
-    std::size_t have = 0;
-    for (;;) {
-        if (have == bytes.size())
-            bytes.resize(bytes.size() + 64 * RecordSize);
-        const ssize_t n = ::read(file.get(), bytes.data() + have, bytes.size() - have);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throwErrno();
-        }
-        if (n == 0)
-            break;
-        have += std::size_t(n);
-    }
+    // Whole records are read straight into the table. The bytes of a damaged last record land
+    // in the slot after them, which keeps its earlier contents, so that slot is set aside first.
+    const std::size_t expected = st.st_size > 0 ? std::size_t(st.st_size) : 0;
+    const int tailSlot = int(expected / RecordSize) + 1;
+    const bool keepTailSlot = expected % RecordSize != 0 && tailSlot <= MaxReminders;
+    TReminderRec tailSlotBefore{};
+    if (keepTailSlot)
+        tailSlotBefore = Reminders[tailSlot];
 
-    RecCount = 0;
-    std::size_t pos = 0;
-    for (; pos + RecordSize <= have; pos += RecordSize) {
-        TReminderRec record;
-        std::memcpy(&record, bytes.data() + pos, RecordSize);
-        if (Unit1::DataVersion != 0 && !versionAccepted(record.RecVersion))
+    std::size_t have = 0;
+    int readError = readInto(file.get(), reinterpret_cast<char*>(Reminders.data()),
+                             std::size_t(MaxReminders) * RecordSize, have);
+    // One record's worth beyond a full table tells a file that is too long from a damaged tail.
+    TReminderRec beyond;
+    std::size_t beyondHave = 0;
+    if (readError == 0 && have == std::size_t(MaxReminders) * RecordSize)
+        readError = readInto(file.get(), reinterpret_cast<char*>(&beyond), RecordSize, beyondHave);
+
+    const int whole = int(have / RecordSize);
+    if (keepTailSlot && tailSlot > whole)
+        Reminders[tailSlot] = tailSlotBefore;
+    for (int slot = 1; slot <= whole; ++slot)
+        if (Unit1::DataVersion != 0 && !versionAccepted(Reminders[slot].RecVersion))
+            fatal(WrongVersionMessage);
+    RecCount = whole;
+    if (readError != 0) {
+        errno = readError;
+        throwErrno();
+    }
+    if (beyondHave == RecordSize) {
+        if (Unit1::DataVersion != 0 && !versionAccepted(beyond.RecVersion))
             fatal(WrongVersionMessage);
         // The table cannot hold more; loading part of the file would lose the rest at the next save.
-        if (RecCount == MaxReminders)
-            fatal(TooManyRecordsMessage);
-        ++RecCount;
-        Reminders[RecCount] = record;
+        fatal(TooManyRecordsMessage);
     }
-    if (pos != have)
+    if (have % RecordSize != 0 || beyondHave != 0)
         throw EInOutError(EInOutError::ReadBeyondEnd);
     if (file.close() != 0)
         throwErrno();
@@ -178,16 +201,6 @@ void LoadReminders()
 
 void SaveReminders()
 {
-    std::vector<char> bytes;
-    bytes.reserve(std::size_t(RecCount) * RecordSize);
-    for (int slot = 1; slot <= RecCount; ++slot) {
-        const TReminderRec& rec = Reminders[slot];
-        if (!rec.isDeleted()) {
-            const char* p = reinterpret_cast<const char*>(&rec);
-            bytes.insert(bytes.end(), p, p + RecordSize);
-        }
-    }
-
     const std::string target = resolveLinks(DataFileName);
     mode_t mode = 0666 & ~currentUmask();
     struct stat st;
@@ -213,7 +226,19 @@ void SaveReminders()
             throwErrno();
         if (existed && ::geteuid() == 0 && (st.st_uid != 0 || st.st_gid != 0))
             (void)!::fchown(temp.get(), st.st_uid, st.st_gid);
-        writeAll(temp.get(), bytes.data(), bytes.size());
+        // Runs of live slots go out straight from the table; marked slots are left out.
+        for (int slot = 1; slot <= RecCount;) {
+            if (Reminders[slot].isDeleted()) {
+                ++slot;
+                continue;
+            }
+            int end = slot;
+            while (end <= RecCount && !Reminders[end].isDeleted())
+                ++end;
+            writeAll(temp.get(), reinterpret_cast<const char*>(&Reminders[slot]),
+                     std::size_t(end - slot) * RecordSize);
+            slot = end;
+        }
         if (::fsync(temp.get()) != 0)
             throwErrno();
         if (temp.close() != 0)

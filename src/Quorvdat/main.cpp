@@ -1,4 +1,5 @@
 #include "Common/Gui/Application.h"
+#include "Common/Gui/TestHook.h"
 #include "About/AboutBox.h"
 #include "Quorvdat/CommandLine.h"
 #include "Unit1/MainWindow.h"
@@ -33,6 +34,7 @@ int main(int argc, char* argv[])
         return *code;
     QApplication app(argc, argv);
     Gui::SetUpApplication();
+    Gui::InstallTestHookFromEnvironment();
 
     // QApplication has taken its own options (-platform, -style ...) out of the arguments.
     auto* mainWindow = new Unit1::TfrmGrid(QApplication::arguments());

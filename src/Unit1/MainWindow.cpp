@@ -196,8 +196,13 @@ void TfrmGrid::FormCreate(const QStringList& arguments)
         Common::Form2Created = Common::Form3Created = Common::FormEditCreated = false;
         Common::FormAddCreated = Common::AboutBoxCreated = false;
         const bool BatchCheck = BatchCheckRequested(arguments);
-        if (Common::FileExists(Common::DataFileName))
+        if (Common::FileExists(Common::DataFileName)) {
             Common::LoadReminders();
+            if (BatchCheck) {
+                Unit3::CheckRunDialogs dialogs;
+                Common::CheckReminders(dialogs);
+            }
+        }
         if (BatchCheck) {
             Common::SaveReminders();
             endProgram = true;

@@ -3,7 +3,6 @@
 #include "Common/Gui/MessageBoxes.h"
 #include "Common/Gui/Modal.h"
 #include "Common/Gui/RecordText.h"
-#include "Common/SharedState.h"
 #include "Unit1/MainWindow.h"
 #include "Unit3/CurrentReminderDialog.h"
 
@@ -22,8 +21,7 @@ void CheckRunDialogs::ShowInformation(const std::string& text)
 void CheckRunDialogs::ShowCurrentReminder()
 {
     // In the command-line check nothing has created the dialog yet.
-    if (!Common::Form3Created)
-        CreateForm3();
+    CreateForm3();
     Gui::ShowModal(*Form3);
 }
 

@@ -163,8 +163,8 @@ void TForm3::btnEditClick()
 {
     Gui::Guarded([this] {
         Common::CurResult = 3;
-        if (!Common::FormEditCreated)
-            Unit4::CreateFormEdit();
+        // In the command-line check nothing has created the edit form yet.
+        Unit4::CreateFormEdit();
         Common::LoadEditForm(Common::CurRec);
         Gui::ShowModal(*Unit4::FormEdit);
         if (Common::EditCancelled == 0) {
@@ -233,7 +233,8 @@ void TForm3::keyPressEvent(QKeyEvent* event)
 
 void CreateForm3()
 {
-    Form3 = new TForm3;
+    if (!Common::Form3Created)
+        Form3 = new TForm3;
 }
 
 void PrintCurrentReminder()

@@ -56,6 +56,7 @@ private:
 
 // Created once, on first need, and kept until the program ends.
 extern TForm3* Form3;
+// Creates Form3 unless it exists.
 void CreateForm3();
 
 // Prints the page for the reminder as the dialog shows it.

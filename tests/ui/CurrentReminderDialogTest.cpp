@@ -60,12 +60,12 @@ protected:
     }
 
     // Shows the dialog as the check run does, for the reminder in slot 1.
-    void showSlot1(const RecordSpec& spec)
+    void showSlot1(const RecordSpec& record)
     {
-        FillTable({MakeRecord(spec)});
+        FillTable({MakeRecord(record)});
         Common::CurRec = 1;
-        Common::DueDate = Common::ParseDateText(spec.start);
-        Common::NextDate = Common::DueDate - std::chrono::days(spec.noticeDays);
+        Common::DueDate = Common::ParseDateText(record.start);
+        Common::NextDate = Common::DueDate - std::chrono::days(record.noticeDays);
         dialogs.ShowCurrentReminder();
     }
 
@@ -349,6 +349,9 @@ TEST_F(CurrentReminderDialogTest, Screenshot)
         GTEST_SKIP() << "QUORVEL_SCREENSHOT_DIR not set";
     ScriptedUser user({[&](QDialog& form) {
         QDir().mkpath(dir);
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        Form3->Edit2->setFocus();   // where the first showing puts it
         EXPECT_TRUE(form.grab().save(dir + QStringLiteral("/current-reminder.png")));
         press("btnIgn")(form);
     }});

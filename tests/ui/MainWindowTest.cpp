@@ -290,7 +290,14 @@ TEST_F(MainWindowTest, CheckModeSavesAndEndsBeforeAnyWindow)
 {
     WriteDataFile({Rec("kept"), Rec("gone", 3, 1),
                    Rec("old version", 1)});
+    // Both live reminders are due today; the user ignores them.
+    QStringList shown;
+    Gui::SetModalDriverForTesting([&](QDialog& form) {
+        shown << form.objectName();
+        form.findChild<QPushButton*>(QStringLiteral("btnIgn"))->click();
+    });
     EXPECT_THROW(Create({"quorvel", "c"}), ProgramEnded);
+    EXPECT_EQ(shown, QStringList({"Form3", "Form3"}));
     const auto saved = ReadDataFile();
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[0].ReminderText.str(), "kept");
@@ -359,6 +366,11 @@ TEST_F(MainWindowTest, ProgramInCheckModeExitsWithoutWindowAfterSaving)
 {
     WriteDataFile({Rec("kept"), Rec("gone", 3, 1)});
     QProcess program;
+    // The test hook answers the due reminder's dialog with its close box (Ignore).
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUORVEL_TEST_SCRIPT"), QString());
+    env.insert(QStringLiteral("QUORVEL_TEST_TODAY"), QStringLiteral("01/15/2025"));
+    program.setProcessEnvironment(env);
     program.setWorkingDirectory(QString::fromStdString(dir_.path().string()));
     program.start(QStringLiteral(QUORVEL_EXE), {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("C")});
     ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not end: it opened its window";

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release) and prints, for each measured operation, its time beside the
+# baseline measured in the same run and their ratio against its target.
+#
+# Naming rule, so that any benchmark joins the table: the operation is BM_<Name> (any
+# arguments after a "/"), its baseline BM_<Name>_Baseline with the same arguments, and the
+# operation sets state.counters["TargetRatio"] to the highest ratio it may reach. Every
+# benchmark is repeated (QUORVEL_BENCH_REPETITIONS, 10 by default) with the repetitions of all
+# of them interleaved at random, so that a slow spell of the machine hits both sides of a pair,
+# and the medians are compared.
+# Exit status 1 when a ratio is over its target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+repetitions=${QUORVEL_BENCH_REPETITIONS:-10}
+export QT_QPA_PLATFORM=offscreen
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_BENCH=ON -DQUORVEL_BUILD_TESTS=OFF >/dev/null
+cmake --build build-bench -j"$jobs" >/dev/null
+
+results=()
+for bench in build-bench/bench/bench_core build-bench/bench/bench_ui; do
+  [ -x "$bench" ] || continue
+  out=build-bench/$(basename "$bench").json
+  "$bench" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_out="$out" --benchmark_out_format=json \
+    >"$out.log" 2>&1
+  results+=("$out")
+done
+
+python3 - "${results[@]}" <<'PY'
+import json, sys
+
+medians, targets = {}, {}
+for path in sys.argv[1:]:
+    for b in json.load(open(path))["benchmarks"]:
+        if b.get("aggregate_name") != "median":
+            continue
+        name = b["run_name"]
+        medians[name] = (b["real_time"], b["time_unit"])
+        if "TargetRatio" in b:
+            targets[name] = b["TargetRatio"]
+
+def baseline_of(name):
+    head, slash, args = name.partition("/")
+    return head + "_Baseline" + slash + args
+
+over = False
+print("| operation | time | baseline | ratio | target |")
+print("| --- | ---: | ---: | ---: | ---: |")
+for name in sorted(medians):
+    base = baseline_of(name)
+    if name.partition("/")[0].endswith("_Baseline") or base not in medians:
+        continue
+    (t, unit), (tb, unit_b) = medians[name], medians[base]
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+    ratio = (t * scale[unit]) / (tb * scale[unit_b])
+    target = targets.get(name)
+    mark = ""
+    if target is not None and ratio > target:
+        over, mark = True, " (over)"
+    print(f"| {name} | {t:.1f} {unit} | {tb:.1f} {unit_b} | {ratio:.2f}{mark} | "
+          f"{'≤ ' + format(target, 'g') if target is not None else '—'} |")
+sys.exit(1 if over else 0)
+PY

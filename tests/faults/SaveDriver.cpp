@@ -1,0 +1,77 @@
+// A small program around the data file for the fault tests, which run it under a failing disk
+// or kill it mid-save.
+//   save_driver change DATAFILE       load, change a record, add one, save; prints "Saved" or
+//                                     the error's message
+//   save_driver alternate DATAFILE A B  save the records of file A, print "ready", then save
+//                                     those of file B, then A again, and so on until killed
+
+#include "Common/Errors.h"
+#include "Common/ReminderTable.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using namespace Common;
+
+namespace {
+
+std::string readFile(const char* name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void fillTable(const std::string& bytes)
+{
+    RecCount = int(bytes.size() / RecordSize);
+    std::memcpy(Reminders.data(), bytes.data(), std::size_t(RecCount) * RecordSize);
+}
+
+int change()
+{
+    LoadReminders();
+    if (RecCount >= 1)
+        Reminders[1].ReminderText = "Changed before the disk filled up";
+    CreateReminder();
+    SaveReminders();
+    std::puts("Saved");
+    return 0;
+}
+
+[[noreturn]] void alternate(const char* fileA, const char* fileB)
+{
+    const std::string a = readFile(fileA), b = readFile(fileB);
+    fillTable(a);
+    SaveReminders();
+    std::puts("ready");
+    std::fflush(stdout);
+    for (;;) {
+        fillTable(b);
+        SaveReminders();
+        fillTable(a);
+        SaveReminders();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 2 ? argv[1] : "";
+    if (!(mode == "change" && argc == 3) && !(mode == "alternate" && argc == 5)) {
+        std::fprintf(stderr, "usage: save_driver change DATAFILE | alternate DATAFILE A B\n");
+        return 2;
+    }
+    DataFileName = argv[2];
+    try {
+        if (mode == "alternate")
+            alternate(argv[3], argv[4]);
+        return change();
+    } catch (const EInOutError& e) {
+        std::puts(e.what());
+        return 1;
+    }
+}

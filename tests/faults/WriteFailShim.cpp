@@ -1,0 +1,68 @@
+// Preloaded into a program, makes the disk "fill up": once QUORVEL_DISK_BYTES bytes have gone
+// to regular files, write() and pwrite() write what still fits and then fail with ENOSPC.
+// Terminals and pipes are not counted, so the program can still report what happened.
+
+#include <cerrno>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+long long g_written = 0;
+
+bool isRegularFile(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// How many of count bytes may go to fd; -1 when the call is to fail with ENOSPC.
+long long allowance(int fd, std::size_t count)
+{
+    const char* limitText = std::getenv("QUORVEL_DISK_BYTES");
+    if (!limitText || count == 0 || !isRegularFile(fd))
+        return (long long)(count);
+    const long long room = std::atoll(limitText) - g_written;
+    if (room <= 0)
+        return -1;
+    return room < (long long)(count) ? room : (long long)(count);
+}
+
+template <typename Fn>
+Fn next(const char* name)
+{
+    return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" ssize_t write(int fd, const void* buf, std::size_t count)
+{
+    static const auto real = next<ssize_t (*)(int, const void*, std::size_t)>("write");
+    const long long allowed = allowance(fd, count);
+    if (allowed < 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t n = real(fd, buf, std::size_t(allowed));
+    if (n > 0 && isRegularFile(fd))
+        g_written += n;
+    return n;
+}
+
+extern "C" ssize_t pwrite(int fd, const void* buf, std::size_t count, off_t offset)
+{
+    static const auto real = next<ssize_t (*)(int, const void*, std::size_t, off_t)>("pwrite");
+    const long long allowed = allowance(fd, count);
+    if (allowed < 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t n = real(fd, buf, std::size_t(allowed), offset);
+    if (n > 0 && isRegularFile(fd))
+        g_written += n;
+    return n;
+}

@@ -1,0 +1,115 @@
+// The command-line check, end to end: the real program started with "C" in a scratch directory,
+// the user played through its test hook, the data file read back afterwards.
+
+#include "UiTestSupport.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+using namespace TestSupport;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QStringList shown;   // one line per form or message box, as the test hook writes them
+};
+
+class CommandLineCheckTest : public UiTest {
+protected:
+    Outcome check(const QString& script, const QStringList& args = {QStringLiteral("C")})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QUORVEL_TEST_SCRIPT"), script);
+        env.insert(QStringLiteral("QUORVEL_TEST_TODAY"), QStringLiteral("01/15/2025"));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(QString::fromStdString(dir_.path().string()));
+        program.start(QStringLiteral(QUORVEL_EXE), args);
+        if (!program.waitForFinished(30000)) {
+            program.kill();
+            program.waitForFinished();
+            ADD_FAILURE() << "the program did not end";
+        }
+        Outcome out;
+        if (program.exitStatus() == QProcess::NormalExit)
+            out.exitCode = program.exitCode();
+        out.shown = QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        return out;
+    }
+};
+
+TEST_F(CommandLineCheckTest, FileHoldsExactlyWhatTheUserChose)
+{
+    const auto expired = MakeRecord({.text = "Old bill", .end = "01/01/2025"});
+    const auto weekly = MakeRecord({.text = "Water the plants", .frequency = Common::frWeekly});
+    const auto later = MakeRecord({.text = "Not yet", .start = "02/01/2025"});
+    const auto ignored = MakeRecord({.text = "Call mother", .start = "01/14/2025"});
+    WriteDataFile({expired, weekly, later, ignored});
+
+    const Outcome out = check(QStringLiteral("yes,btnAck,btnIgn"));
+
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(out.shown, QStringList({
+                             "Confirmation: Reminder for 01/15/2025:\\r\\rOld bill\\r\\r\\rThis reminder is past its "
+                             "end date. Do you wish to delete this reminder at this time?",
+                             "Form3: 01/15/2025 | Water the plants |   0",
+                             "Form3: 01/14/2025 | Call mother |   1",
+                         }));
+    auto moved = weekly;
+    moved.StartDate = "01/22/2025";
+    EXPECT_EQ(ReadFile(Common::DataFileName), RecordBytes({moved, later, ignored}));
+}
+
+TEST_F(CommandLineCheckTest, StopEndsTheRunAndKeepsTheRest)
+{
+    const auto first = MakeRecord({.text = "First", .frequency = Common::frWeekly});
+    const auto second = MakeRecord({.text = "Second", .frequency = Common::frWeekly});
+    WriteDataFile({first, second});
+
+    const Outcome out = check(QStringLiteral("btnStop"));
+
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(out.shown, QStringList({"Form3: 01/15/2025 | First |   0"}));
+    EXPECT_EQ(ReadFile(Common::DataFileName), RecordBytes({first, second}));
+}
+
+TEST_F(CommandLineCheckTest, EditFormIsCreatedOnTheSpot)
+{
+    const auto rec = MakeRecord({.text = "Dentist"});
+    WriteDataFile({rec});
+
+    const Outcome out = check(QStringLiteral("btnEdit,btnCancel,btnIgn"));
+
+    EXPECT_EQ(out.exitCode, 0);
+    ASSERT_EQ(out.shown.size(), 3);
+    EXPECT_EQ(out.shown[0], QStringLiteral("Form3: 01/15/2025 | Dentist |   0"));
+    EXPECT_TRUE(out.shown[1].startsWith(QLatin1String("FormEdit: "))) << out.shown[1].toStdString();
+    EXPECT_EQ(out.shown[2], QStringLiteral("Form3: 01/15/2025 | Dentist |   0"));
+    EXPECT_EQ(ReadFile(Common::DataFileName), RecordBytes({rec}));
+}
+
+TEST_F(CommandLineCheckTest, AnyFirstArgumentStartingWithCSelectsTheCheck)
+{
+    for (const char* arg : {"C", "c", "check", "Cxyz"}) {
+        SCOPED_TRACE(arg);
+        const auto later = MakeRecord({.text = "Not yet", .start = "02/01/2025"});
+        WriteDataFile({later});
+        const Outcome out = check(QString(), {QLatin1String(arg)});
+        EXPECT_EQ(out.exitCode, 0);
+        EXPECT_EQ(out.shown, QStringList({"Information: There are no current reminders."}));
+        EXPECT_EQ(ReadFile(Common::DataFileName), RecordBytes({later}));
+    }
+}
+
+TEST_F(CommandLineCheckTest, WithoutADataFileAnEmptyOneIsCreatedAndNothingShown)
+{
+    const Outcome out = check(QString());
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_TRUE(out.shown.isEmpty()) << out.shown.join(u'\n').toStdString();
+    ASSERT_TRUE(std::filesystem::exists(Common::DataFileName));
+    EXPECT_EQ(std::filesystem::file_size(Common::DataFileName), 0u);
+}
+
+} // namespace
