@@ -48,6 +48,7 @@ void BM_ShowReminderList(benchmark::State& state)
         benchmark::DoNotOptimize(window.StringGrid1->rowCount());
         settle(state);
     }
+    state.counters["TargetRatio"] = 1.2;
 }
 BENCHMARK(BM_ShowReminderList)->Unit(benchmark::kMillisecond);
 
