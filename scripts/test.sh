@@ -7,11 +7,13 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 
 echo "== Test suite"
 cmake -S . -B build-test -DQUORVEL_BUILD_TESTS=ON
 cmake --build build-test -j"$jobs"
-ctest --test-dir build-test --output-on-failure -j"$jobs"
+ctest --test-dir build-test --output-on-failure -j"$jobs" | tee "$logs/suite.log"
 
 echo "== Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Any report ends the test process with a failure, so ctest fails. Leaks are detected; the
@@ -21,13 +23,14 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizer.supp:print_suppressions
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 cmake -S . -B build-sanitize -DQUORVEL_BUILD_TESTS=ON -DQUORVEL_SANITIZE=ON
 cmake --build build-sanitize -j"$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs" | tee "$logs/sanitize.log"
 
 echo "== Fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUORVEL_CORE_ONLY=ON -DQUORVEL_BUILD_FUZZ=ON \
   -DQUORVEL_BUILD_TESTS=OFF
 cmake --build build-fuzz -j"$jobs"
 seconds=${QUORVEL_FUZZ_SECONDS:-10}
+fuzzed=0
 artifacts=$PWD/build-fuzz/artifacts
 mkdir -p "$artifacts"
 for target in $(find build-fuzz/fuzz -maxdepth 1 -type f -executable -name 'fuzz_*' | sort); do
@@ -40,5 +43,10 @@ for target in $(find build-fuzz/fuzz -maxdepth 1 -type f -executable -name 'fuzz
   # leaves the input in build-fuzz/artifacts/.
   "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$artifacts/$name-" "$work" 2>&1 | tail -n 12
+  fuzzed=$((fuzzed + 1))
 done
-echo "All tests passed."
+
+# Every stage above stops the script on its first failure, so reaching here means all passed.
+total=$(grep -h -oE 'tests failed out of [0-9]+' "$logs"/*.log | awk '{n += $NF} END {print n + 0}')
+skipped=$(cat "$logs"/*.log | grep -cE '^[[:space:]]+[0-9]+ - .*\(Skipped\)$' || true)
+echo "Summary: $((total - skipped + fuzzed)) passed, 0 failed, $skipped skipped"

@@ -43,14 +43,27 @@ EInOutError EInOutError::fromErrno(int err)
     }
 }
 
+namespace {
+
+// "'text'" followed by the rest; built by appending (GCC 12 mis-warns on "'" + string).
+std::string quoted(std::string_view text, std::string_view rest)
+{
+    std::string message;
+    message.reserve(text.size() + rest.size() + 2);
+    message.append(1, '\'').append(text).append(1, '\'').append(rest);
+    return message;
+}
+
+} // namespace
+
 std::string InvalidDateMessage(std::string_view text)
 {
-    return "'" + std::string(text) + "' is not a valid date";
+    return quoted(text, " is not a valid date");
 }
 
 std::string InvalidIntegerMessage(std::string_view text)
 {
-    return "'" + std::string(text) + "' is not a valid integer value";
+    return quoted(text, " is not a valid integer value");
 }
 
 } // namespace Common
