@@ -44,6 +44,15 @@ W* make(QWidget* form, const char* name, const Place& p)
     return w;
 }
 
+// A caption in a wider face than the design's would run under the field after it; it moves
+// left instead, so it stays whole.
+void keepClearOf(QLabel* caption, const QWidget* field)
+{
+    const int overlap = caption->geometry().right() + 3 - field->x();
+    if (overlap > 0)
+        caption->move(caption->x() - overlap, caption->y());
+}
+
 QLabel* label(QWidget* form, const char* name, const char* text, const Place& p)
 {
     auto* l = new QLabel(QLatin1String(text), form);
@@ -126,6 +135,8 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d)
     txtNotes->setTabChangesFocus(true);
     action_ = button(this, d.actionName, d.actionText, d.action);
     btnCancel = button(this, "btnCancel", d.cancelText, d.cancel);
+    keepClearOf(Label7, txtFreqInt);
+    keepClearOf(Label8, txtNoticeDays);
 
     if (d.editable) {
         txtFreqInt->installEventFilter(this);
