@@ -223,8 +223,7 @@ void TForm3::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // No default button either: Enter presses only the button that has the focus.
-        if (auto* focused = qobject_cast<QPushButton*>(focusWidget()))
-            focused->click();
+        Gui::PressFocusedButton(*this);
         break;
     default:
         QDialog::keyPressEvent(event);

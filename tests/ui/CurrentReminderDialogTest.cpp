@@ -1,5 +1,6 @@
 // The current-reminder dialog and the check run's dialogs, played through the modal seam.
 
+#include "LayoutChecks.h"
 #include "ScriptedUser.h"
 #include "UiTestSupport.h"
 
@@ -125,6 +126,12 @@ TEST_F(CurrentReminderDialogTest, FieldsAreReadOnlyExceptTheAge)
         EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
         EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
     }
+}
+
+TEST_F(CurrentReminderDialogTest, CaptionsAreWholeAndClearOfTheFields)
+{
+    const QStringList faults = CrowdedControls(*Form3);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(CurrentReminderDialogTest, EachButtonLeavesItsOutcomeAndCloses)

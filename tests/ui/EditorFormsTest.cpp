@@ -1,6 +1,7 @@
 // The add, edit and delete forms: what they show, what they store, and how they end.
 
 #include "EditorTestSupport.h"
+#include "LayoutChecks.h"
 
 #include "Common/Errors.h"
 #include "Common/Gui/EditorTransfer.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <filesystem>
 
 using namespace Common;
 using TestSupport::FillTable;
@@ -155,6 +157,62 @@ TEST_F(EditorFormsTest, FormsAreCreatedOnceWithTheirDesign)
     EXPECT_EQ(Unit4::FormEdit->lblRecNo->text(), "1");
     EXPECT_EQ(Unit5::FormAdd->lblRecNo, nullptr);
     EXPECT_EQ(Unit2::Form2->lblRecNo, nullptr);
+}
+
+TEST_F(EditorFormsTest, CaptionsAreWholeAndClearOfTheFieldsInEveryLayout)
+{
+    for (int k : {frEveryNDays, frNTimesPerWeek, frNTimesPerMonth}) {
+        FillTable({withFrequency(k)});
+        CurRec = 1;
+        for (auto* form : forms()) {
+            SCOPED_TRACE(form->objectName().toStdString() + " frequency " + std::to_string(k));
+            load(form);
+            const QStringList faults = TestSupport::CrowdedControls(*form);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+        }
+    }
+}
+
+TEST_F(EditorFormsTest, EnterPressesTheFocusedButtonOtherwiseTheDefault)
+{
+    struct Case {
+        Gui::ReminderForm* form;
+        const char* focus;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {Unit5::FormAdd, "btnCancel", "nothing saved"},
+        {Unit5::FormAdd, "txtReminderText", "saved"},
+        {Unit4::FormEdit, "btnCancel", "EditCancelled 1"},
+        {Unit4::FormEdit, "txtReminderText", "EditCancelled 0"},
+        {Unit2::Form2, "btnCancel", "DelResult 0"},
+        {Unit2::Form2, "btnDelRec", "DelResult 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form->objectName().toStdString() + " with the focus on " + c.focus);
+        FillTable({oneTimeReminder()});
+        std::filesystem::remove(DataFileName);
+        CurRec = 1;
+        EditCancelled = DelResult = 7;
+        load(c.form);
+        bool closed = false;
+        whileShown(*c.form, [&] {
+            auto* target = c.form->findChild<QWidget*>(QLatin1String(c.focus));
+            target->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(c.form->focusWidget(), target);
+            QTest::keyClick(target, Qt::Key_Return);
+            closed = !c.form->isVisible();
+        });
+        EXPECT_TRUE(closed);
+        QString outcome;
+        if (c.form == Unit5::FormAdd)
+            outcome = FileExists(DataFileName) ? "saved" : "nothing saved";
+        else if (c.form == Unit4::FormEdit)
+            outcome = QStringLiteral("EditCancelled %1").arg(EditCancelled);
+        else
+            outcome = QStringLiteral("DelResult %1").arg(DelResult);
+        EXPECT_EQ(outcome.toStdString(), c.outcome);
+    }
 }
 
 TEST_F(EditorFormsTest, TabOrders)

@@ -5,6 +5,7 @@
 #include "Common/ReminderTable.h"
 
 #include <QApplication>
+#include <QPushButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,15 @@ QFont PixelFont(const QString& family, int pixels, bool bold, bool italic)
     font.setBold(bold);
     font.setItalic(italic);
     return font;
+}
+
+bool PressFocusedButton(const QWidget& window)
+{
+    auto* button = qobject_cast<QPushButton*>(window.focusWidget());
+    if (!button || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
 }
 
 } // namespace Gui

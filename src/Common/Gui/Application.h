@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+class QWidget;
+
 namespace Gui {
 
 // Application title "Quorvel", font substitutes for the faces the forms name, and the core's
@@ -12,5 +14,9 @@ void SetUpApplication();
 
 // A font by face and character height in pixels; missing faces fall back to installed ones.
 QFont PixelFont(const QString& family, int pixels, bool bold = false, bool italic = false);
+
+// Enter on a focused button presses that button, not the form's default one, as on the desktop
+// the forms were designed for. False when no enabled button has the focus.
+bool PressFocusedButton(const QWidget& window);
 
 } // namespace Gui

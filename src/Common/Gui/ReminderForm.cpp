@@ -45,10 +45,19 @@ W* make(QWidget* form, const char* name, const Place& p)
 }
 
 // A caption in a wider face than the design's would run under the field after it; it moves
-// left instead, so it stays whole.
-void keepClearOf(QLabel* caption, const QWidget* field)
+// left instead, and where the row has no room for that (the delete form's "Freq Interval") it
+// is drawn narrower, so it stays whole and clear of the field before it too.
+void keepClearOf(QLabel* caption, const QWidget* before, const QWidget* field)
 {
-    const int overlap = caption->geometry().right() + 3 - field->x();
+    constexpr int Clearance = 2;   // blank pixels on either side
+    const int room = field->x() - before->geometry().right() - 1 - 2 * Clearance;
+    QFont narrower = caption->font();
+    for (int stretch = 99; caption->sizeHint().width() > room && stretch >= QFont::ExtraCondensed; --stretch) {
+        narrower.setStretch(stretch);
+        caption->setFont(narrower);
+        caption->adjustSize();
+    }
+    const int overlap = caption->geometry().right() + 1 + Clearance - field->x();
     if (overlap > 0)
         caption->move(caption->x() - overlap, caption->y());
 }
@@ -84,7 +93,7 @@ QPushButton* button(QWidget* form, const char* name, const char* text, const Pla
 {
     auto* b = make<QPushButton>(form, name, p);
     b->setText(QLatin1String(text));
-    // Only the designed default button answers Enter.
+    // Not auto-default: Qt would make a button of the delete form its default, which has none.
     b->setAutoDefault(false);
     return b;
 }
@@ -135,8 +144,8 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d)
     txtNotes->setTabChangesFocus(true);
     action_ = button(this, d.actionName, d.actionText, d.action);
     btnCancel = button(this, "btnCancel", d.cancelText, d.cancel);
-    keepClearOf(Label7, txtFreqInt);
-    keepClearOf(Label8, txtNoticeDays);
+    keepClearOf(Label7, cmbFrequency, txtFreqInt);
+    keepClearOf(Label8, txtFreqInt, txtNoticeDays);
 
     if (d.editable) {
         txtFreqInt->installEventFilter(this);
@@ -213,6 +222,9 @@ void ReminderForm::keyPressEvent(QKeyEvent* event)
         btnCancel->click();
         return;
     }
+    // The default button answers Enter only while no other button has the focus.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && PressFocusedButton(*this))
+        return;
     QDialog::keyPressEvent(event);
 }
 
