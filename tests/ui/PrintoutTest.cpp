@@ -416,6 +416,37 @@ TEST_F(PrintoutTest, ListingRunsOnToNewPages)
     }
 }
 
+TEST_F(PrintoutTest, ListingThatFillsItsLastPageAddsNoBlankPage)
+{
+    // Learn how many lines a page holds in the printer's font.
+    FillTable({});
+    printTo(pdf_);
+    Unit1::PrintReminderList();
+    const QFontMetrics metrics(Gui::ThePrinter().font(), &Gui::ThePrinter().device());
+    const int perPage = Gui::ThePrinter().device().height() / metrics.lineSpacing();
+    ASSERT_GT(perPage, 10);
+
+    // Two heading lines and four per reminder; line breaks in the last notes make up the rest.
+    // The closing empty line needs no sheet of its own.
+    for (int total : {perPage, perPage + 1, perPage + 2, 2 * perPage}) {
+        SCOPED_TRACE(total);
+        std::vector<Common::TReminderRec> records((total - 2) / 4 - 1, Listed("item"));
+        std::string notes;
+        for (int extra = (total - 2) % 4; extra > 0; --extra)
+            notes += "x\r\n";
+        records.push_back(Listed("last").notes(notes + "end"));
+        FillTable(records);
+        const QString file = pdf_ + QString::number(total);
+        printTo(file);
+        Unit1::PrintReminderList();
+        const PdfText pdf = readPdf(file);
+        const int lastWithText = total - 1;
+        EXPECT_EQ(pdf.pages, (lastWithText + perPage - 1) / perPage);
+        ASSERT_NE(pdf.find(QStringLiteral("end")), nullptr);
+        EXPECT_EQ(pdf.find(QStringLiteral("end"))->page, pdf.pages);
+    }
+}
+
 TEST_F(PrintoutTest, ListingOfNothingCurrentIsItsHeading)
 {
     FillTable({Listed("next month").start("02/15/2025")});
