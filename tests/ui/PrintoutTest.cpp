@@ -10,10 +10,13 @@
 #include "Unit3/ReminderPage.h"
 #include "VInfoF/VersionInfo.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <filesystem>
@@ -253,6 +256,34 @@ TEST_F(PrintoutTest, CancelledPrintDialogPrintsNothing)
     Unit1::PrintReminderList();
     EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
     EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
+}
+
+TEST_F(PrintoutTest, RealPrintDialogBelongsToItsFormAndCancelReturnsFalse)
+{
+    QWidget form;
+    form.setObjectName(QStringLiteral("Form3"));
+    form.show();
+    // Whatever happens, no modal loop outlives the test.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] {
+        if (QWidget* open = QApplication::activeModalWidget())
+            open->close();
+    });
+    fallback.start(5000);
+    QString name;
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, &form, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            name = dialog->objectName();
+            parent = dialog->parentWidget();
+            dialog->reject();
+        }
+    });
+    Gui::SetPrintDialogAnswerForTesting(std::nullopt);
+    EXPECT_FALSE(Gui::ChoosePrinter(&form));
+    EXPECT_EQ(name, QStringLiteral("PrintDialog1"));
+    EXPECT_EQ(parent, &form);
 }
 
 TEST_F(PrintoutTest, PrinterThatCannotBeginReportsAnError)

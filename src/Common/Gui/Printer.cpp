@@ -192,6 +192,7 @@ bool ChoosePrinter(QWidget* parent)
         return answer->accepted;
     }
     QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("PrintDialog1"));
     // The printouts always print every page.
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
