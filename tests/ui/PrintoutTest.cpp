@@ -263,14 +263,7 @@ TEST_F(PrintoutTest, RealPrintDialogBelongsToItsFormAndCancelReturnsFalse)
     QWidget form;
     form.setObjectName(QStringLiteral("Form3"));
     form.show();
-    // Whatever happens, no modal loop outlives the test.
-    QTimer fallback;
-    fallback.setSingleShot(true);
-    QObject::connect(&fallback, &QTimer::timeout, [] {
-        if (QWidget* open = QApplication::activeModalWidget())
-            open->close();
-    });
-    fallback.start(5000);
+    const ModalFallback fallback;
     QString name;
     QWidget* parent = nullptr;
     QTimer::singleShot(0, &form, [&] {
