@@ -12,6 +12,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "days of the month) and can be printed. The check can also run at login.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The build keeps its debugging information; the package, as Debian's own, does not.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries (and with Qt's GUI library its X11 plugin) come from dpkg-shlibdeps; what the

@@ -13,9 +13,6 @@
 #include <QSvgRenderer>
 #include <qdrawutil.h>
 
-// The resource lives in a static library; nothing else would pull it in.
-static void initAboutResources() { Q_INIT_RESOURCE(About); }
-
 namespace About {
 
 TAboutBox* AboutBox = nullptr;
@@ -58,7 +55,7 @@ QPixmap iconPicture(QSize size, qreal pixelRatio)
 {
     QPixmap picture(size * pixelRatio);
     picture.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral(":/icons/quorvel.svg"));
+    QSvgRenderer renderer(Gui::ProgramIconFile);
     renderer.setAspectRatioMode(Qt::KeepAspectRatio);
     QPainter painter(&picture);
     renderer.render(&painter);
@@ -72,7 +69,6 @@ TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint)
 {
-    initAboutResources();
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About Quorvel"));
     setFont(Gui::PixelFont(QStringLiteral("MS Sans Serif"), 11));

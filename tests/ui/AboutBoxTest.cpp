@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -122,6 +124,18 @@ TEST_F(AboutBoxTest, AboutTwiceShowsOneBoxAndOkHidesIt)
     About::ShowAboutBox();
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(About::AboutBox, first);
+}
+
+
+TEST_F(AboutBoxTest, WindowsCarryTheProgramsIcon)
+{
+    About::CreateAboutBox();
+    // Set once for the application, so every window has it, the About box among them.
+    for (const QIcon& icon : {QApplication::windowIcon(), About::AboutBox->windowIcon()}) {
+        const QImage image = icon.pixmap(32, 32).toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GT(qAlpha(image.pixel(16, 16)), 0);   // the calendar page fills the middle
+    }
 }
 
 } // namespace

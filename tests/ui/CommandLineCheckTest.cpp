@@ -112,4 +112,28 @@ TEST_F(CommandLineCheckTest, WithoutADataFileAnEmptyOneIsCreatedAndNothingShown)
     EXPECT_EQ(std::filesystem::file_size(Common::DataFileName), 0u);
 }
 
+TEST_F(CommandLineCheckTest, InformationalOptionsAnswerWithoutADisplay)
+{
+    struct Case { const char* arg; const char* firstLine; };
+    for (const Case& c : {Case{"--version", "quorvel 3.0.0.4"}, Case{"--help", "Usage: quorvel [C]"}}) {
+        SCOPED_TRACE(c.arg);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(QString::fromStdString(dir_.path().string()));
+        program.start(QStringLiteral(QUORVEL_EXE), {QLatin1String(c.arg)});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        EXPECT_EQ(out.section(u'\n', 0, 0), QLatin1String(c.firstLine));
+        EXPECT_TRUE(out.endsWith(u'\n'));
+        EXPECT_TRUE(program.readAllStandardError().isEmpty());
+        // No window, so no start-up either: no data file is made.
+        EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+    }
+}
+
 } // namespace

@@ -615,14 +615,7 @@ TEST_F(EditorFormsTest, RealModalRunWithTabbingOutOfTheInterval)
     LoadEditForm(1);
     auto* form = Unit4::FormEdit;
     EditCancelled = 0;
-    // Whatever happens, no modal loop outlives the test.
-    QTimer fallback;
-    fallback.setSingleShot(true);
-    QObject::connect(&fallback, &QTimer::timeout, [] {
-        if (QWidget* open = QApplication::activeModalWidget())
-            open->close();
-    });
-    fallback.start(5000);
+    const TestSupport::ModalFallback fallback;
     QString focusAfterTab;
     QTimer::singleShot(0, form, [&] {
         form->activateWindow();

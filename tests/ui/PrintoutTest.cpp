@@ -10,10 +10,13 @@
 #include "Unit3/ReminderPage.h"
 #include "VInfoF/VersionInfo.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <filesystem>
@@ -255,6 +258,27 @@ TEST_F(PrintoutTest, CancelledPrintDialogPrintsNothing)
     EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
 }
 
+TEST_F(PrintoutTest, RealPrintDialogBelongsToItsFormAndCancelReturnsFalse)
+{
+    QWidget form;
+    form.setObjectName(QStringLiteral("Form3"));
+    form.show();
+    const ModalFallback fallback;
+    QString name;
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, &form, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            name = dialog->objectName();
+            parent = dialog->parentWidget();
+            dialog->reject();
+        }
+    });
+    Gui::SetPrintDialogAnswerForTesting(std::nullopt);
+    EXPECT_FALSE(Gui::ChoosePrinter(&form));
+    EXPECT_EQ(name, QStringLiteral("PrintDialog1"));
+    EXPECT_EQ(parent, &form);
+}
+
 TEST_F(PrintoutTest, PrinterThatCannotBeginReportsAnError)
 {
     printTo(QString::fromStdString((dir_.path() / "missing" / "out.pdf").string()));
@@ -413,6 +437,37 @@ TEST_F(PrintoutTest, ListingRunsOnToNewPages)
             EXPECT_LT(lines[i].y - origin().y(), 2.5 * lineHeight);
             EXPECT_GT(lines[i - 1].y, printableBottom() - 3.5 * lineHeight);
         }
+    }
+}
+
+TEST_F(PrintoutTest, ListingThatFillsItsLastPageAddsNoBlankPage)
+{
+    // Learn how many lines a page holds in the printer's font.
+    FillTable({});
+    printTo(pdf_);
+    Unit1::PrintReminderList();
+    const QFontMetrics metrics(Gui::ThePrinter().font(), &Gui::ThePrinter().device());
+    const int perPage = Gui::ThePrinter().device().height() / metrics.lineSpacing();
+    ASSERT_GT(perPage, 10);
+
+    // Two heading lines and four per reminder; line breaks in the last notes make up the rest.
+    // The closing empty line needs no sheet of its own.
+    for (int total : {perPage, perPage + 1, perPage + 2, 2 * perPage}) {
+        SCOPED_TRACE(total);
+        std::vector<Common::TReminderRec> records((total - 2) / 4 - 1, Listed("item"));
+        std::string notes;
+        for (int extra = (total - 2) % 4; extra > 0; --extra)
+            notes += "x\r\n";
+        records.push_back(Listed("last").notes(notes + "end"));
+        FillTable(records);
+        const QString file = pdf_ + QString::number(total);
+        printTo(file);
+        Unit1::PrintReminderList();
+        const PdfText pdf = readPdf(file);
+        const int lastWithText = total - 1;
+        EXPECT_EQ(pdf.pages, (lastWithText + perPage - 1) / perPage);
+        ASSERT_NE(pdf.find(QStringLiteral("end")), nullptr);
+        EXPECT_EQ(pdf.find(QStringLiteral("end"))->page, pdf.pages);
     }
 }
 

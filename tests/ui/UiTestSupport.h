@@ -11,6 +11,9 @@
 #include "Common/ReminderTable.h"
 #include "Common/SharedState.h"
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -20,6 +23,23 @@ namespace TestSupport {
 // Thrown by the program-end hook in tests, so a fatal check can be asserted.
 struct ProgramEnded : std::runtime_error {
     ProgramEnded() : std::runtime_error("program ended") {}
+};
+
+// For tests that drive a real modal loop: whatever happens, no loop outlives the test.
+class ModalFallback {
+public:
+    ModalFallback()
+    {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [] {
+            if (QWidget* open = QApplication::activeModalWidget())
+                open->close();
+        });
+        timer_.start(5000);
+    }
+
+private:
+    QTimer timer_;
 };
 
 class UiTest : public ::testing::Test {

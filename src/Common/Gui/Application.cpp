@@ -5,19 +5,28 @@
 #include "Common/ReminderTable.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPushButton>
 
 #include <cstdio>
 #include <cstdlib>
 
+// The icon lives in a static library; nothing else would pull it in.
+static void initIconResources() { Q_INIT_RESOURCE(Icons); }
+
 namespace Gui {
+
+const QString ProgramIconFile = QStringLiteral(":/icons/quorvel.svg");
 
 void SetUpApplication()
 {
+    initIconResources();
     QApplication::setApplicationName(QStringLiteral("quorvel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
     // Lets Wayland compositors and task bars match the windows to the menu entry and its icon.
     QApplication::setDesktopFileName(QStringLiteral("io.github.quorvel.Quorvel"));
+    // Every window shows the program's icon in its title bar and the task bar.
+    QApplication::setWindowIcon(QIcon(ProgramIconFile));
 
     // Faces of the original design, mapped to faces Debian's font packages provide.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});

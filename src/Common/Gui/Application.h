@@ -8,8 +8,11 @@ class QWidget;
 
 namespace Gui {
 
-// Application title "Quorvel", font substitutes for the faces the forms name, and the core's
-// plain message box and program end.
+// The program's icon, built into the program.
+extern const QString ProgramIconFile;
+
+// Application title "Quorvel", its window icon, font substitutes for the faces the forms
+// name, and the core's plain message box and program end.
 void SetUpApplication();
 
 // A font by face and character height in pixels; missing faces fall back to installed ones.

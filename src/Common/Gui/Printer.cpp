@@ -92,6 +92,7 @@ void Printer::beginJob()
     applyFont();
     x_ = 0;
     y_ = 0;
+    pendingPages_ = 0;
 }
 
 void Printer::endJob()
@@ -142,6 +143,7 @@ void Printer::writeRun(const QString& run)
             lo = 1;   // not even one character fits a whole line: print it anyway
         }
         const QString piece = rest.left(lo);
+        startPendingPages();
         textOut(x_, y_, piece);
         x_ += metrics.horizontalAdvance(piece);
         rest.remove(0, lo);
@@ -158,9 +160,18 @@ void Printer::endLine()
     x_ = 0;
     y_ += lineHeight;
     if (y_ + lineHeight > printer_.height()) {
+        // The sheet is fed when text arrives for it, so empty lines at the end of a
+        // printout do not send out a blank sheet.
+        ++pendingPages_;
+        y_ = 0;
+    }
+}
+
+void Printer::startPendingPages()
+{
+    for (; pendingPages_ > 0; --pendingPages_) {
         if (!printer_.newPage())
             throw std::runtime_error("The printer could not begin a new page.");
-        y_ = 0;
     }
 }
 
@@ -181,6 +192,7 @@ bool ChoosePrinter(QWidget* parent)
         return answer->accepted;
     }
     QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("PrintDialog1"));
     // The printouts always print every page.
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);

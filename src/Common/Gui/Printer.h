@@ -45,6 +45,7 @@ public:
 
 private:
     void writeRun(const QString& run);
+    void startPendingPages();
     void applyFont();
 
     QPrinter printer_;
@@ -53,6 +54,7 @@ private:
     QColor color_;
     int x_ = 0;
     int y_ = 0;
+    int pendingPages_ = 0;   // pages the lines have moved on to, not yet begun
 };
 
 // The one printer of the run.
