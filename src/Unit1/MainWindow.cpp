@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QWindow>
@@ -125,9 +126,16 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No scrolling sideways either: the notes column reaches past the grid's right edge, and
+    // bringing a notes cell into view (arrow keys) would push every text out of sight.
+    QScrollBar* sideways = StringGrid1->horizontalScrollBar();
+    connect(sideways, &QScrollBar::valueChanged, sideways, [sideways] { sideways->setValue(0); });
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGrid1->setShowGrid(true);
     StringGrid1->setWordWrap(false);
+    // Tab leaves the grid for the next control, as in the window's tab order; the arrow keys
+    // move between rows.
+    StringGrid1->setTabKeyNavigation(false);
     StringGrid1->verticalHeader()->hide();
     StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid1->verticalHeader()->setDefaultSectionSize(20);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QWindow>
@@ -247,6 +248,18 @@ TEST_F(MainWindowTest, ActivationReloadsOnlyWhenComingBackFromTheAboutBox)
     EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
 }
 
+TEST_F(MainWindowTest, GridNeverScrollsSideways)
+{
+    WriteDataFile({Rec("first"), Rec("second")});
+    TfrmGrid& w = CreateAndShow();
+    // The notes column reaches past the right edge; the arrow keys walk into it.
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(w.StringGrid1, Qt::Key_Right);
+    EXPECT_EQ(w.StringGrid1->currentColumn(), 2);
+    EXPECT_EQ(w.StringGrid1->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(w.StringGrid1->visualItemRect(w.StringGrid1->item(0, 0)).left(), 0);
+}
+
 TEST_F(MainWindowTest, LoadErrorOnActivationKeepsThePreviousRows)
 {
     WriteDataFile({Rec("first")});
@@ -344,6 +357,7 @@ TEST_F(MainWindowTest, TimerTickEndsTheAcknowledgePause)
 
 TEST_F(MainWindowTest, TabOrderAndExit)
 {
+    WriteDataFile({Rec("first"), Rec("second")});   // a grid with rows has cells to walk
     TfrmGrid& w = CreateAndShow();
     QStringList order;
     QWidget* next = w.StringGrid1;
@@ -353,8 +367,18 @@ TEST_F(MainWindowTest, TabOrderAndExit)
         while (next != w.StringGrid1 && !(next->focusPolicy() & Qt::TabFocus))
             next = next->nextInFocusChain();
     } while (next != w.StringGrid1);
-    EXPECT_EQ(order, (QStringList{"StringGrid1", "btnCheckRems", "btnPrintRems", "btnSortByText", "btnSortbyDate",
-                                  "btnExit", "btnAddRem", "btnDeleteRem", "btnEdit", "btnAbout", "btnAck"}));
+    const QStringList expected = {"StringGrid1", "btnCheckRems", "btnPrintRems", "btnSortByText", "btnSortbyDate",
+                                  "btnExit", "btnAddRem", "btnDeleteRem", "btnEdit", "btnAbout", "btnAck"};
+    EXPECT_EQ(order, expected);
+
+    // The Tab key walks the same way, out of the grid too, and comes round to the grid.
+    w.StringGrid1->setFocus();
+    QStringList pressed;
+    for (qsizetype i = 0; i <= expected.size(); ++i) {
+        pressed << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(pressed, expected + QStringList{"StringGrid1"});
 
     // The access key animates the click, which lands a moment later.
     QTest::keyClick(&w, Qt::Key_X, Qt::AltModifier);
