@@ -181,6 +181,7 @@ bool ChoosePrinter(QWidget* parent)
         return answer->accepted;
     }
     QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("PrintDialog1"));   // the name both printouts' forms give it
     // The printouts always print every page.
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
