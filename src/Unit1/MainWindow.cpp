@@ -136,6 +136,13 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     // Tab leaves the grid for the next control, as in the window's tab order; the arrow keys
     // move between rows.
     StringGrid1->setTabKeyNavigation(false);
+    // The selected row is the one the commands take: a click below the last row or a
+    // Ctrl+click would clear the selection and leave that row unmarked.
+    connect(StringGrid1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndex current = StringGrid1->currentIndex();
+        if (current.isValid() && !StringGrid1->selectionModel()->hasSelection())
+            StringGrid1->selectRow(current.row());
+    });
     StringGrid1->verticalHeader()->hide();
     StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid1->verticalHeader()->setDefaultSectionSize(20);

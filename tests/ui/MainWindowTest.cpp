@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 #include <QtTest/QTest>
 
@@ -258,6 +259,58 @@ TEST_F(MainWindowTest, GridNeverScrollsSideways)
     EXPECT_EQ(w.StringGrid1->currentColumn(), 2);
     EXPECT_EQ(w.StringGrid1->horizontalScrollBar()->value(), 0);
     EXPECT_EQ(w.StringGrid1->visualItemRect(w.StringGrid1->item(0, 0)).left(), 0);
+}
+
+TEST_F(MainWindowTest, TheRowTheCommandsTakeStaysSelected)
+{
+    WriteDataFile({Rec("first"), Rec("second"), Rec("third")});
+    TfrmGrid& w = CreateAndShow();
+    QWidget* grid = w.StringGrid1->viewport();
+    const QPoint row3 = w.StringGrid1->visualItemRect(w.StringGrid1->item(2, 0)).center();
+    const struct {
+        const char* name;
+        int from;
+        Qt::KeyboardModifiers modifiers;
+        QPoint at;
+        int row;
+    } cases[] = {
+        {"click below the last row", 2, {}, {300, 300}, 2},
+        {"Ctrl+click on the selected row", 3, Qt::ControlModifier, row3, 3},
+        {"click on another row", 1, {}, row3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.SelectRow(c.from);
+        QTest::mouseClick(grid, Qt::LeftButton, c.modifiers, c.at);
+        EXPECT_EQ(w.CurrentRow(), c.row);
+        const QModelIndexList selected = w.StringGrid1->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected[0].row() + 1, c.row);
+    }
+}
+
+TEST_F(MainWindowTest, HintsShowWhereThePointerRests)
+{
+    WriteDataFile({Rec("first")});
+    TfrmGrid& w = CreateAndShow();
+    const struct {
+        QWidget* target;
+        QPoint at;
+        const char* hint;
+    } cases[] = {
+        {w.StringGrid1->viewport(), w.StringGrid1->visualItemRect(w.StringGrid1->item(0, 0)).center(), "Double-click to edit"},
+        {w.StringGrid1->viewport(), {300, 300}, "Double-click to edit"},   // below the last row
+        {w.btnPrintRems, {10, 10}, "Print CURRENT reminder list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hint);
+        QToolTip::hideText();
+        QHelpEvent rest(QEvent::ToolTip, c.at, c.target->mapToGlobal(c.at));
+        QApplication::sendEvent(c.target, &rest);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), c.hint);
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(MainWindowTest, LoadErrorOnActivationKeepsThePreviousRows)
