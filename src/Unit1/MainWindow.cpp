@@ -329,12 +329,10 @@ void TfrmGrid::btnCheckRemsClick()
         Common::CheckReminders(dialogs);
     });
     // Also after a run that ended with an error: the deletions the user confirmed reach the
-    // file, and the list is back in step with the table before the next command.
-    Gui::Guarded([this] {
-        Common::SaveReminders();
-        Common::LoadReminders();
-        ShowReminderList();
-    });
+    // file. Even when that save fails, the table goes back to the file and the list follows,
+    // so that every row again stands for its slot before the next command.
+    Gui::Guarded([] { Common::SaveReminders(); });
+    Gui::Guarded([this] { ReloadList(); });
 }
 
 void TfrmGrid::btnPrintRemsClick()
@@ -357,13 +355,16 @@ void TfrmGrid::btnAddRemClick()
         return;
     // "Add it now" has saved the new reminder; any other way out leaves it unsaved in the
     // table, so the table goes back to what the file holds.
-    Gui::Guarded([this] {
-        if (Common::FileExists(Common::DataFileName))
-            Common::LoadReminders();
-        else
-            Common::RecCount = 0;
-        ShowReminderList();
-    });
+    Gui::Guarded([this] { ReloadList(); });
+}
+
+void TfrmGrid::ReloadList()
+{
+    if (Common::FileExists(Common::DataFileName))
+        Common::LoadReminders();
+    else
+        Common::RecCount = 0;   // nothing has been saved yet
+    ShowReminderList();
 }
 
 void TfrmGrid::btnEditClick()
