@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QWindow>
@@ -125,9 +126,23 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No scrolling sideways either: the notes column reaches past the grid's right edge, and
+    // bringing a notes cell into view (arrow keys) would push every text out of sight.
+    QScrollBar* sideways = StringGrid1->horizontalScrollBar();
+    connect(sideways, &QScrollBar::valueChanged, sideways, [sideways] { sideways->setValue(0); });
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGrid1->setShowGrid(true);
     StringGrid1->setWordWrap(false);
+    // Tab leaves the grid for the next control, as in the window's tab order; the arrow keys
+    // move between rows.
+    StringGrid1->setTabKeyNavigation(false);
+    // The selected row is the one the commands take: a click below the last row or a
+    // Ctrl+click would clear the selection and leave that row unmarked.
+    connect(StringGrid1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndex current = StringGrid1->currentIndex();
+        if (current.isValid() && !StringGrid1->selectionModel()->hasSelection())
+            StringGrid1->selectRow(current.row());
+    });
     StringGrid1->verticalHeader()->hide();
     StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid1->verticalHeader()->setDefaultSectionSize(20);
@@ -314,12 +329,10 @@ void TfrmGrid::btnCheckRemsClick()
         Common::CheckReminders(dialogs);
     });
     // Also after a run that ended with an error: the deletions the user confirmed reach the
-    // file, and the list is back in step with the table before the next command.
-    Gui::Guarded([this] {
-        Common::SaveReminders();
-        Common::LoadReminders();
-        ShowReminderList();
-    });
+    // file. Even when that save fails, the table goes back to the file and the list follows,
+    // so that every row again stands for its slot before the next command.
+    Gui::Guarded([] { Common::SaveReminders(); });
+    Gui::Guarded([this] { ReloadList(); });
 }
 
 void TfrmGrid::btnPrintRemsClick()
@@ -342,13 +355,16 @@ void TfrmGrid::btnAddRemClick()
         return;
     // "Add it now" has saved the new reminder; any other way out leaves it unsaved in the
     // table, so the table goes back to what the file holds.
-    Gui::Guarded([this] {
-        if (Common::FileExists(Common::DataFileName))
-            Common::LoadReminders();
-        else
-            Common::RecCount = 0;
-        ShowReminderList();
-    });
+    Gui::Guarded([this] { ReloadList(); });
+}
+
+void TfrmGrid::ReloadList()
+{
+    if (Common::FileExists(Common::DataFileName))
+        Common::LoadReminders();
+    else
+        Common::RecCount = 0;   // nothing has been saved yet
+    ShowReminderList();
 }
 
 void TfrmGrid::btnEditClick()

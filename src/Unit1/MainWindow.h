@@ -80,6 +80,8 @@ private:
     void SortByText();
     // CurRec := the selected row; false, leaving CurRec alone, when no row stands for a slot.
     bool TakeSelectedRow();
+    // Makes the table equal to the data file again (empty when there is none) and rebuilds the list.
+    void ReloadList();
     // After a change that may have shortened the list: keep the row, or take the new last one.
     void Reselect();
     // Changes slot CurRec, then saves; when the save fails, the slot gets its old record back.

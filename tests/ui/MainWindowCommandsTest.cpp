@@ -398,6 +398,34 @@ TEST_F(MainWindowCommandsTest, CheckRunEndedByAnErrorStillSavesWhatTheUserChose)
     EXPECT_EQ(fileRows(), rows);
 }
 
+TEST_F(MainWindowCommandsTest, CheckRunWhoseLastSaveFailsLeavesRowsOnSlots)
+{
+    // The run deletes "Expired" and finishes "Due" (a save that works), then the file turns
+    // read-only before the run ends, so the save after the run fails.
+    open({rec("Expired", "01/01/2025", Common::frOneTime, "01/10/2025"), rec("Due", "01/15/2025"),
+          rec("Also due", "01/15/2025"), rec("Later")});
+    Gui::MessageBoxScript::answerYesNo(true);
+    {
+        ScriptedUser user({press("btnAck"), [](QDialog& form) {
+                               std::filesystem::permissions(Common::DataFileName, std::filesystem::perms::owner_read);
+                               press("btnIgn")(form);
+                           }});
+        window->btnCheckRems->click();
+    }
+    ASSERT_FALSE(boxes().isEmpty());
+    EXPECT_EQ(boxes().back().kind, Gui::BoxKind::Error);
+    const QStringList rows = {"Also due 01/15/2025", "Later 06/01/2025"};
+    EXPECT_EQ(gridRows(), rows);
+    EXPECT_EQ(fileRows(), rows);
+
+    QString recNo, text;
+    ScriptedUser user({lookAtEditForm(recNo, text)});
+    doubleClickRow(1);
+    EXPECT_EQ(text, QStringLiteral("Also due"));
+    std::filesystem::permissions(Common::DataFileName, std::filesystem::perms::owner_read
+                                                           | std::filesystem::perms::owner_write);
+}
+
 TEST_F(MainWindowCommandsTest, NoCurrentRemindersIsSaidAfterTheRun)
 {
     open({rec("Later")});

@@ -13,8 +13,10 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 #include <QtTest/QTest>
 
@@ -247,6 +249,70 @@ TEST_F(MainWindowTest, ActivationReloadsOnlyWhenComingBackFromTheAboutBox)
     EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
 }
 
+TEST_F(MainWindowTest, GridNeverScrollsSideways)
+{
+    WriteDataFile({Rec("first"), Rec("second")});
+    TfrmGrid& w = CreateAndShow();
+    // The notes column reaches past the right edge; the arrow keys walk into it.
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(w.StringGrid1, Qt::Key_Right);
+    EXPECT_EQ(w.StringGrid1->currentColumn(), 2);
+    EXPECT_EQ(w.StringGrid1->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(w.StringGrid1->visualItemRect(w.StringGrid1->item(0, 0)).left(), 0);
+}
+
+TEST_F(MainWindowTest, TheRowTheCommandsTakeStaysSelected)
+{
+    WriteDataFile({Rec("first"), Rec("second"), Rec("third")});
+    TfrmGrid& w = CreateAndShow();
+    QWidget* grid = w.StringGrid1->viewport();
+    const QPoint row3 = w.StringGrid1->visualItemRect(w.StringGrid1->item(2, 0)).center();
+    const struct {
+        const char* name;
+        int from;
+        Qt::KeyboardModifiers modifiers;
+        QPoint at;
+        int row;
+    } cases[] = {
+        {"click below the last row", 2, {}, {300, 300}, 2},
+        {"Ctrl+click on the selected row", 3, Qt::ControlModifier, row3, 3},
+        {"click on another row", 1, {}, row3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.SelectRow(c.from);
+        QTest::mouseClick(grid, Qt::LeftButton, c.modifiers, c.at);
+        EXPECT_EQ(w.CurrentRow(), c.row);
+        const QModelIndexList selected = w.StringGrid1->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected[0].row() + 1, c.row);
+    }
+}
+
+TEST_F(MainWindowTest, HintsShowWhereThePointerRests)
+{
+    WriteDataFile({Rec("first")});
+    TfrmGrid& w = CreateAndShow();
+    const struct {
+        QWidget* target;
+        QPoint at;
+        const char* hint;
+    } cases[] = {
+        {w.StringGrid1->viewport(), w.StringGrid1->visualItemRect(w.StringGrid1->item(0, 0)).center(), "Double-click to edit"},
+        {w.StringGrid1->viewport(), {300, 300}, "Double-click to edit"},   // below the last row
+        {w.btnPrintRems, {10, 10}, "Print CURRENT reminder list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hint);
+        QToolTip::hideText();
+        QHelpEvent rest(QEvent::ToolTip, c.at, c.target->mapToGlobal(c.at));
+        QApplication::sendEvent(c.target, &rest);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), c.hint);
+    }
+    QToolTip::hideText();
+}
+
 TEST_F(MainWindowTest, LoadErrorOnActivationKeepsThePreviousRows)
 {
     WriteDataFile({Rec("first")});
@@ -344,6 +410,7 @@ TEST_F(MainWindowTest, TimerTickEndsTheAcknowledgePause)
 
 TEST_F(MainWindowTest, TabOrderAndExit)
 {
+    WriteDataFile({Rec("first"), Rec("second")});   // a grid with rows has cells to walk
     TfrmGrid& w = CreateAndShow();
     QStringList order;
     QWidget* next = w.StringGrid1;
@@ -353,8 +420,18 @@ TEST_F(MainWindowTest, TabOrderAndExit)
         while (next != w.StringGrid1 && !(next->focusPolicy() & Qt::TabFocus))
             next = next->nextInFocusChain();
     } while (next != w.StringGrid1);
-    EXPECT_EQ(order, (QStringList{"StringGrid1", "btnCheckRems", "btnPrintRems", "btnSortByText", "btnSortbyDate",
-                                  "btnExit", "btnAddRem", "btnDeleteRem", "btnEdit", "btnAbout", "btnAck"}));
+    const QStringList expected = {"StringGrid1", "btnCheckRems", "btnPrintRems", "btnSortByText", "btnSortbyDate",
+                                  "btnExit", "btnAddRem", "btnDeleteRem", "btnEdit", "btnAbout", "btnAck"};
+    EXPECT_EQ(order, expected);
+
+    // The Tab key walks the same way, out of the grid too, and comes round to the grid.
+    w.StringGrid1->setFocus();
+    QStringList pressed;
+    for (qsizetype i = 0; i <= expected.size(); ++i) {
+        pressed << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(pressed, expected + QStringList{"StringGrid1"});
 
     // The access key animates the click, which lands a moment later.
     QTest::keyClick(&w, Qt::Key_X, Qt::AltModifier);
