@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QWindow>
@@ -43,6 +44,20 @@ const QString MsSansSerif = QStringLiteral("MS Sans Serif");
 
 // The one window shown without modality; coming back from it reloads the list.
 const QString AboutBoxName = QStringLiteral("AboutBox");
+
+// Shows each cell on its one line: notes of several lines show with their line breaks as
+// spaces instead of being cut after the first line. The cell keeps its text as stored.
+class OneLineCells : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant& value, const QLocale&) const override
+    {
+        QString text = value.toString();
+        text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        return text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+};
 
 void setTextColour(QWidget* w, QPalette::ColorRole role, const QColor& colour)
 {
@@ -133,6 +148,7 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGrid1->setShowGrid(true);
     StringGrid1->setWordWrap(false);
+    StringGrid1->setItemDelegate(new OneLineCells(StringGrid1));
     // Tab leaves the grid for the next control, as in the window's tab order; the arrow keys
     // move between rows.
     StringGrid1->setTabKeyNavigation(false);

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -247,6 +248,21 @@ TEST_F(MainWindowTest, ActivationReloadsOnlyWhenComingBackFromTheAboutBox)
     ASSERT_EQ(w.RowCount(), 1);
     EXPECT_EQ(w.StringGrid1->item(0, 0)->text(), "only");
     EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
+}
+
+TEST_F(MainWindowTest, NotesOfSeveralLinesShowOnTheirOneLine)
+{
+    TfrmGrid& w = CreateAndShow();
+    Common::TReminderRec rec = Rec("flowers");
+    rec.Notes = "Roses\r\nCall at nine";
+    FillTable({rec});
+    w.ShowReminderList();
+    const QModelIndex notes = w.StringGrid1->model()->index(0, 2);
+    // The cell holds the notes as stored; only the drawing puts them on one line.
+    EXPECT_EQ(notes.data().toString(), QStringLiteral("Roses\r\nCall at nine"));
+    auto* cells = qobject_cast<QStyledItemDelegate*>(w.StringGrid1->itemDelegateForIndex(notes));
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->displayText(notes.data(), QLocale()), QStringLiteral("Roses Call at nine"));
 }
 
 TEST_F(MainWindowTest, GridNeverScrollsSideways)
