@@ -53,9 +53,7 @@ public:
 
     QString displayText(const QVariant& value, const QLocale&) const override
     {
-        QString text = value.toString();
-        text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-        return text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return Gui::WithLineBreaks(value.toString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
     }
 };
 

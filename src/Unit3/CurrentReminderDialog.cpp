@@ -66,15 +66,6 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
     return b;
 }
 
-// The record keeps line breaks as CR LF; the memo breaks lines at LF.
-QString notesAsLines(std::string_view notes)
-{
-    QString text = Gui::FromRecord(notes);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-
 } // namespace
 
 TForm3::TForm3(QWidget* parent) : QDialog(parent)
@@ -138,7 +129,7 @@ void TForm3::FormActivate()
     Edit2->setText(Gui::FromRecord(rec.ReminderText.view()));
     const auto age = (Common::Today() - Common::NextDate).count();
     Edit3->setText(QStringLiteral("%1").arg(age, 3));
-    Memo1->setPlainText(notesAsLines(rec.Notes.view()));
+    Memo1->setPlainText(Gui::WithLineBreaks(Gui::FromRecord(rec.Notes.view())));
     setWindowTitle(QStringLiteral("*** Current Reminder ***"));
 }
 

@@ -46,9 +46,7 @@ void fillFirstFields(Gui::ReminderForm& form, const TReminderRec& rec)
 void fillLastFields(Gui::ReminderForm& form, const TReminderRec& rec)
 {
     form.txtNoticeDays->setText(QString::number(rec.NoticeDays));
-    QString notes = Gui::FromRecord(rec.Notes.view());
-    notes.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    form.txtNotes->setPlainText(notes);
+    form.txtNotes->setPlainText(Gui::WithLineBreaks(Gui::FromRecord(rec.Notes.view())));
 }
 
 // The day boxes count only while they are on this form; otherwise the flags stay as stored.

@@ -1,5 +1,7 @@
 #include "Common/Gui/MessageBoxes.h"
 
+#include "Common/Gui/RecordText.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -16,14 +18,6 @@ Script& script()
 {
     static Script s;
     return s;
-}
-
-// The boxes break lines at carriage returns, as texts built with CR expect.
-QString withLineBreaks(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
 }
 
 QMessageBox::StandardButton showBox(BoxKind kind, const QString& text)
@@ -47,7 +41,7 @@ QMessageBox::StandardButton showBox(BoxKind kind, const QString& text)
         break;
     case BoxKind::Error: icon = QMessageBox::Critical; break;
     }
-    QMessageBox box(icon, QStringLiteral("Quorvel"), withLineBreaks(text), buttons, QApplication::activeWindow());
+    QMessageBox box(icon, QStringLiteral("Quorvel"), WithLineBreaks(text), buttons, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     return QMessageBox::StandardButton(box.exec());
 }

@@ -19,4 +19,13 @@ inline std::string ToRecord(const QString& text)
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
+// Notes keep their line breaks as CR LF, and texts built for the boxes use a lone CR; Qt's
+// widgets break lines at LF.
+inline QString WithLineBreaks(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 } // namespace Gui
