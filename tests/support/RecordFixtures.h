@@ -73,7 +73,8 @@ inline std::vector<Common::TReminderRec> ReadDataFile()
 {
     const std::string bytes = ReadFile(Common::DataFileName);
     std::vector<Common::TReminderRec> records(bytes.size() / sizeof(Common::TReminderRec));
-    std::memcpy(records.data(), bytes.data(), records.size() * sizeof(Common::TReminderRec));
+    if (!records.empty())   // an empty vector's data() may be null, which memcpy must not get
+        std::memcpy(records.data(), bytes.data(), records.size() * sizeof(Common::TReminderRec));
     return records;
 }
 
