@@ -26,7 +26,7 @@
 
 using namespace Common;
 using TestSupport::FillTable;
-using TestSupport::reminder;
+using TestSupport::MakeRecord;
 using TestSupport::whileShown;
 using TestSupport::choose;
 using TestSupport::withFrequency;
@@ -42,22 +42,30 @@ bool sameBytes(const TReminderRec& a, const TReminderRec& b)
 // One reminder of each kind of frequency.
 TReminderRec oneTimeReminder()
 {
-    return reminder("Dentist", "03/07/2025", "03/07/2025", frOneTime, rtTaskReminder, 1, 3, "Bring the card");
+    return MakeRecord({.text = "Dentist", .start = "03/07/2025", .end = "03/07/2025",
+                       .frequency = frOneTime, .type = rtTaskReminder, .freqInt = 1, .noticeDays = 3,
+                       .notes = "Bring the card"});
 }
 TReminderRec everyNReminder()
 {
-    return reminder("Water filter", "02/01/2025", "12/31/2030", frEveryNWeeks, rtTaskReminder, 3, 1, "");
+    return MakeRecord({.text = "Water filter", .start = "02/01/2025", .end = "12/31/2030",
+                       .frequency = frEveryNWeeks, .type = rtTaskReminder, .freqInt = 3,
+                       .noticeDays = 1});
 }
 TReminderRec weekReminder()
 {
-    TReminderRec r = reminder("Gym", "01/15/2025", "12/31/2029", frNTimesPerWeek, rtEventReminder, 1, 0, "Shoes\r\nTowel");
+    TReminderRec r = MakeRecord({.text = "Gym", .start = "01/15/2025", .end = "12/31/2029",
+                                 .frequency = frNTimesPerWeek, .type = rtEventReminder, .freqInt = 1,
+                                 .noticeDays = 0, .notes = "Shoes\r\nTowel"});
     r.WeekDays[2] = r.WeekDays[5] = 1;   // Monday, Thursday
     r.MonthDays[3] = 1;                   // not the chosen frequency: must survive untouched
     return r;
 }
 TReminderRec monthReminder()
 {
-    TReminderRec r = reminder("Rent", "01/31/2025", "12/31/2029", frNTimesPerMonth, rtMoneyReminder, 1, -2, "");
+    TReminderRec r = MakeRecord({.text = "Rent", .start = "01/31/2025", .end = "12/31/2029",
+                                 .frequency = frNTimesPerMonth, .type = rtMoneyReminder,
+                                 .freqInt = 1, .noticeDays = -2});
     r.MonthDays[11] = r.MonthDays[31] = 1;
     r.WeekDays[1] = 1;
     return r;

@@ -14,28 +14,13 @@
 
 namespace TestSupport {
 
-inline Common::TReminderRec reminder(const char* text, const char* start, const char* end, std::uint8_t frequency,
-                                     std::uint8_t type, std::int32_t freqInt, std::int32_t noticeDays,
-                                     const char* notes)
-{
-    RecordSpec s;
-    s.text = text;
-    s.start = start;
-    s.end = end;
-    s.frequency = frequency;
-    s.type = type;
-    s.freqInt = freqInt;
-    s.noticeDays = noticeDays;
-    s.notes = notes;
-    return MakeRecord(s);
-}
 inline Common::TReminderRec withFrequency(int k)
 {
-    return reminder("Reminder", "01/15/2025", "12/31/2029", std::uint8_t(k), Common::rtEventReminder, 1, 0, "");
+    return MakeRecord({.frequency = std::uint8_t(k)});
 }
 inline Common::TReminderRec withDates(const char* start, const char* end)
 {
-    return reminder("Reminder", start, end, Common::frOneTime, Common::rtEventReminder, 1, 0, "");
+    return MakeRecord({.start = start, .end = end});
 }
 
 // Plays the user on a modal form: the action runs while the form is shown.
