@@ -8,7 +8,9 @@
 # benchmark is repeated (QUORVEL_BENCH_REPETITIONS, 10 by default) with the repetitions of all
 # of them interleaved at random, so that a slow spell of the machine hits both sides of a pair,
 # and the medians are compared.
-# Exit status 1 when a ratio is over its target.
+# Start-up is timed from outside, as whole processes: the program against a bare Qt Widgets
+# program (bench/startup/measure.py), and its rows join the same table.
+# Exit status 1 when a figure is over its target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -28,7 +30,8 @@ for bench in build-bench/bench/bench_core build-bench/bench/bench_ui; do
   results+=("$out")
 done
 
-python3 - "${results[@]}" <<'PY'
+status=0
+python3 - "${results[@]}" <<'PY' || status=1
 import json, sys
 
 medians, targets = {}, {}
@@ -63,3 +66,8 @@ for name in sorted(medians):
           f"{'≤ ' + format(target, 'g') if target is not None else '—'} |")
 sys.exit(1 if over else 0)
 PY
+
+python3 bench/startup/measure.py --program build-bench/bench/startup_quorvel \
+  --baseline build-bench/bench/startup_baseline \
+  --write-data-file build-bench/bench/startup_datafile || status=1
+exit "$status"
