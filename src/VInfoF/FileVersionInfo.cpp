@@ -2,7 +2,10 @@
 
 #include "VInfoF/VersionBlock.h"
 
+#include <elf.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -15,94 +18,74 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The headers are read into <elf.h>'s structures as they stand in the file.
+static_assert(std::endian::native == std::endian::little);
+
 // The block's root is a u16 length, so no genuine block is larger.
 constexpr std::size_t MaxBlockSize = 0xFFFF;
 
-std::uint64_t readNumber(const std::uint8_t* p, std::size_t size, bool bigEndian)
-{
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        v |= std::uint64_t(p[bigEndian ? size - 1 - i : i]) << (8 * i);
-    return v;
-}
+std::uint16_t u16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
-std::uint16_t u16(const std::uint8_t* p) { return std::uint16_t(readNumber(p, 2, false)); }
-
-bool readAt(std::ifstream& file, std::uint64_t offset, std::size_t size, Bytes& out)
+bool readAt(std::ifstream& file, std::uint64_t offset, std::size_t size, void* out)
 {
     if (offset > std::uint64_t(std::numeric_limits<std::streamoff>::max()))
         return false;
-    out.assign(size, 0);
     file.clear();
     file.seekg(std::streamoff(offset));
-    file.read(reinterpret_cast<char*>(out.data()), std::streamsize(size));
+    file.read(static_cast<char*>(out), std::streamsize(size));
     return std::size_t(file.gcount()) == size;
 }
 
-// The contents of the ELF file's version section, if it has one.
+bool readAt(std::ifstream& file, std::uint64_t offset, std::size_t size, Bytes& out)
+{
+    out.assign(size, 0);
+    return readAt(file, offset, size, out.data());
+}
+
+// The contents of the version section of a 64-bit little-endian ELF file, the only kind the
+// program itself is built as.
 std::optional<Bytes> readVersionSection(const char* fileName)
 {
     if (!fileName)
         return std::nullopt;
     std::ifstream file(fileName, std::ios::binary);
-    Bytes header;
-    if (!file || !readAt(file, 0, 64, header))
+    Elf64_Ehdr header;
+    if (!file || !readAt(file, 0, sizeof header, &header))
         return std::nullopt;
-    if (std::memcmp(header.data(), "\x7F" "ELF", 4) != 0)
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64
+        || header.e_ident[EI_DATA] != ELFDATA2LSB)
         return std::nullopt;
-    const bool is64 = header[4] == 2;
-    const bool bigEndian = header[5] == 2;
-    if ((header[4] != 1 && !is64) || (header[5] != 1 && !bigEndian))
-        return std::nullopt;
-    auto num = [bigEndian](const Bytes& b, std::size_t at, std::size_t size) {
-        return readNumber(b.data() + at, size, bigEndian);
-    };
-
-    const std::uint64_t tableOffset = is64 ? num(header, 0x28, 8) : num(header, 0x20, 4);
-    const std::size_t entrySize = num(header, is64 ? 0x3A : 0x2E, 2);
-    const std::size_t count = num(header, is64 ? 0x3C : 0x30, 2);
-    const std::size_t namesIndex = num(header, is64 ? 0x3E : 0x32, 2);
-    const std::size_t minEntry = is64 ? 64 : 40;
-    if (tableOffset == 0 || count == 0 || entrySize < minEntry || entrySize > 4 * minEntry
-        || namesIndex >= count)
+    if (header.e_shoff == 0 || header.e_shnum == 0 || header.e_shentsize < sizeof(Elf64_Shdr)
+        || header.e_shentsize > 4 * sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum)
         return std::nullopt;
     Bytes table;
-    if (!readAt(file, tableOffset, entrySize * count, table))
+    if (!readAt(file, header.e_shoff, std::size_t(header.e_shentsize) * header.e_shnum, table))
         return std::nullopt;
-
-    struct Section {
-        std::uint32_t name;
-        std::uint32_t type;
-        std::uint64_t offset;
-        std::uint64_t size;
-    };
     auto section = [&](std::size_t i) {
-        const std::size_t at = i * entrySize;
-        return Section{std::uint32_t(num(table, at, 4)), std::uint32_t(num(table, at + 4, 4)),
-                       is64 ? num(table, at + 24, 8) : num(table, at + 16, 4),
-                       is64 ? num(table, at + 32, 8) : num(table, at + 20, 4)};
+        Elf64_Shdr s;
+        std::memcpy(&s, table.data() + i * header.e_shentsize, sizeof s);
+        return s;
     };
-    constexpr std::uint32_t NoBits = 8;   // a section that occupies no space in the file
 
-    const Section names = section(namesIndex);
-    if (names.type == NoBits || names.size > (1u << 24))
+    const Elf64_Shdr names = section(header.e_shstrndx);
+    if (names.sh_type == SHT_NOBITS || names.sh_size > (1u << 24))
         return std::nullopt;
     Bytes nameTable;
-    if (!readAt(file, names.offset, std::size_t(names.size), nameTable))
+    if (!readAt(file, names.sh_offset, std::size_t(names.sh_size), nameTable))
         return std::nullopt;
 
-    for (std::size_t i = 0; i < count; ++i) {
-        const Section s = section(i);
-        if (s.name >= nameTable.size())
+    for (std::size_t i = 0; i < header.e_shnum; ++i) {
+        const Elf64_Shdr s = section(i);
+        if (s.sh_name >= nameTable.size())
             continue;
-        const char* start = reinterpret_cast<const char*>(nameTable.data()) + s.name;
-        const std::string_view name(start, strnlen(start, nameTable.size() - s.name));
+        const char* start = reinterpret_cast<const char*>(nameTable.data()) + s.sh_name;
+        const std::string_view name(start, strnlen(start, nameTable.size() - s.sh_name));
         if (name != VersionSectionName)
             continue;
-        if (s.type == NoBits || s.size > MaxBlockSize)
+        if (s.sh_type == SHT_NOBITS || s.sh_size > MaxBlockSize)
             return std::nullopt;
         Bytes contents;
-        if (!readAt(file, s.offset, std::size_t(s.size), contents))
+        if (!readAt(file, s.sh_offset, std::size_t(s.sh_size), contents))
             return std::nullopt;
         return contents;
     }

@@ -37,7 +37,7 @@ const VersionString OtherStrings[] = {
     {"ProductDescription", "described"},
 };
 
-VInfoF::VersionBlockSpec OtherSpec()
+VInfoF::VersionBlockValues OtherValues()
 {
     return {.fileVersion = {12, 7, 0, 105}, .productVersion = {1, 2, 3, 4}, .strings = OtherStrings};
 }
@@ -106,16 +106,9 @@ TEST_F(VersionInfoTest, ProgramFileFixedInfoAndTranslation)
     }
 }
 
-struct KindCase {
-    const char* name;
-    ElfKind kind;
-};
-
-class VersionFileKinds : public VersionInfoTest, public ::testing::WithParamInterface<KindCase> {};
-
-TEST_P(VersionFileKinds, EveryPartKeepsItsDigitsAndStringsComeFromTheTable)
+TEST_F(VersionInfoTest, EveryPartKeepsItsDigitsAndStringsComeFromTheTable)
 {
-    WriteVersionFile("other", BlockBytes(OtherSpec()), GetParam().kind);
+    WriteVersionFile("other", BlockBytes(OtherValues()));
     VInfoF::ReadVersionInfoFrom("other");
     EXPECT_EQ(VInfoF::VerMajor, "12");
     EXPECT_EQ(VInfoF::VerMinor, "7");
@@ -132,25 +125,19 @@ TEST_P(VersionFileKinds, EveryPartKeepsItsDigitsAndStringsComeFromTheTable)
     EXPECT_EQ(VInfoF::VerCompanyName, "Other Maker");
 }
 
-INSTANTIATE_TEST_SUITE_P(, VersionFileKinds,
-                         ::testing::Values(KindCase{"Elf64Little", ElfKind::Elf64Little},
-                                           KindCase{"Elf32Little", ElfKind::Elf32Little},
-                                           KindCase{"Elf64Big", ElfKind::Elf64Big}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 TEST_F(VersionInfoTest, KeysIgnoreCaseAndAnotherLanguageIsNotRead)
 {
     const VersionString strings[] = {{"fileversion", "1.0"}, {"ProductName", "P"}};
-    VInfoF::VersionBlockSpec spec{.fileVersion = {1, 0, 0, 0}, .strings = strings};
-    WriteVersionFile("lower", BlockBytes(spec));
+    VInfoF::VersionBlockValues values{.fileVersion = {1, 0, 0, 0}, .strings = strings};
+    WriteVersionFile("lower", BlockBytes(values));
     VInfoF::ReadVersionInfoFrom("lower");
     EXPECT_EQ(VInfoF::VerFileVersion, "1.0");
     EXPECT_EQ(VInfoF::VerProductName, "P");
     EXPECT_TRUE(VInfoF::VerCompanyName.isEmpty());
 
-    spec.stringTable = "040704B0";
+    values.stringTable = "040704B0";
     VInfoF::VerProductName.clear();
-    WriteVersionFile("german", BlockBytes(spec));
+    WriteVersionFile("german", BlockBytes(values));
     VInfoF::ReadVersionInfoFrom("german");
     EXPECT_EQ(VInfoF::VerMajor, "1");
     EXPECT_TRUE(VInfoF::VerProductName.isEmpty());
@@ -183,23 +170,26 @@ TEST_P(FilesWithoutVersionInfo, LeaveEveryValueAsItWas)
         EXPECT_EQ(*v, "kept");
 }
 
-const std::string GoodBlock = BlockBytes(OtherSpec());
+const std::string GoodBlock = BlockBytes(OtherValues());
 
 INSTANTIATE_TEST_SUITE_P(
     , FilesWithoutVersionInfo,
     ::testing::Values(
         NoInfoCase{"MissingFile", ""},
         NoInfoCase{"TextFile", "#!/bin/sh\necho hello\n"},
-        NoInfoCase{"ElfWithoutTheSection", ElfWriter(ElfKind::Elf64Little).build({{".text", "code"}})},
+        NoInfoCase{"ElfWithoutTheSection", ElfFile({{".text", "code"}})},
         NoInfoCase{"SectionWithoutFileData",
-                   ElfWriter(ElfKind::Elf64Little).build({{std::string(VInfoF::VersionSectionName), GoodBlock, 8}})},
-        NoInfoCase{"EmptySection", ElfWriter(ElfKind::Elf64Little).build({{std::string(VInfoF::VersionSectionName), ""}})},
+                   ElfFile({{std::string(VInfoF::VersionSectionName), GoodBlock, SHT_NOBITS}})},
+        NoInfoCase{"EmptySection", ElfFile({{std::string(VInfoF::VersionSectionName), ""}})},
         NoInfoCase{"RootLongerThanSection",
-                   ElfWriter(ElfKind::Elf64Little).build({{std::string(VInfoF::VersionSectionName), GoodBlock.substr(0, 40)}})},
+                   ElfFile({{std::string(VInfoF::VersionSectionName), GoodBlock.substr(0, 40)}})},
         NoInfoCase{"WrongRootKey",
-                   ElfWriter(ElfKind::Elf64Little).build({{std::string(VInfoF::VersionSectionName), Patched(GoodBlock, 6, "XS")}})},
+                   ElfFile({{std::string(VInfoF::VersionSectionName), Patched(GoodBlock, 6, "XS")}})},
+        // The program is only ever built as a 64-bit little-endian file; other kinds are not read.
+        NoInfoCase{"Elf32File", Patched(VersionFileBytes(GoodBlock), EI_CLASS, "\x01")},
+        NoInfoCase{"BigEndianFile", Patched(VersionFileBytes(GoodBlock), EI_DATA, "\x02")},
         NoInfoCase{"TruncatedElfFile",
-                   ElfWriter(ElfKind::Elf64Little).build({{std::string(VInfoF::VersionSectionName), GoodBlock}}).substr(0, 200)}),
+                   ElfFile({{std::string(VInfoF::VersionSectionName), GoodBlock}}).substr(0, 200)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VersionInfoTest, RunningTestProgramHasNoVersionInfo)
