@@ -32,12 +32,12 @@ public:
 std::vector<TReminderRec> notYetDue()
 {
     std::vector<TReminderRec> records;
-    RecordSpec spec;
-    spec.frequency = frMonthly;
+    RecordFields fields;
+    fields.frequency = frMonthly;
     for (int i = 0; i < MaxReminders; ++i) {
-        spec.start = FormatDateText(MakeDate(2026, 1, 1) + std::chrono::days(i));
-        spec.noticeDays = i % 31;
-        records.push_back(MakeRecord(spec));
+        fields.start = FormatDateText(MakeDate(2026, 1, 1) + std::chrono::days(i));
+        fields.noticeDays = i % 31;
+        records.push_back(MakeRecord(fields));
     }
     return records;
 }

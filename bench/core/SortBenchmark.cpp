@@ -24,10 +24,10 @@ std::vector<TReminderRec> ReverseDateRecords()
     std::vector<TReminderRec> records;
     const Date first = MakeDate(2024, 1, 1);
     for (int i = 0; i < MaxReminders; ++i) {
-        TestSupport::RecordSpec spec;
-        spec.text = "Reminder " + std::to_string(i);
-        spec.start = FormatDateText(first + std::chrono::days(MaxReminders - 1 - i));
-        records.push_back(TestSupport::MakeRecord(spec));
+        TestSupport::RecordFields fields;
+        fields.text = "Reminder " + std::to_string(i);
+        fields.start = FormatDateText(first + std::chrono::days(MaxReminders - 1 - i));
+        records.push_back(TestSupport::MakeRecord(fields));
     }
     return records;
 }

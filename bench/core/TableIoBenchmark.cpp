@@ -25,13 +25,13 @@ struct FullDataFile {
     FullDataFile()
     {
         std::vector<TReminderRec> records;
-        RecordSpec spec;
-        spec.frequency = frMonthly;
-        spec.notes = std::string(120, 'n');
+        RecordFields fields;
+        fields.frequency = frMonthly;
+        fields.notes = std::string(120, 'n');
         for (int i = 0; i < MaxReminders; ++i) {
-            spec.text = "Reminder number ";
-            spec.text += std::to_string(i + 1);
-            records.push_back(MakeRecord(spec));
+            fields.text = "Reminder number ";
+            fields.text += std::to_string(i + 1);
+            records.push_back(MakeRecord(fields));
         }
         bytes = RecordBytes(records);
         WriteFile(DataFileName, bytes);

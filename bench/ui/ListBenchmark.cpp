@@ -20,10 +20,10 @@ void FillFullTable()
 {
     RecCount = 0;
     for (int i = 1; i <= MaxReminders; ++i) {
-        TestSupport::RecordSpec spec;
-        spec.text = "Reminder number " + std::to_string(i);
-        spec.notes = "Notes of reminder " + std::to_string(i);
-        Reminders[++RecCount] = TestSupport::MakeRecord(spec);
+        TestSupport::RecordFields fields;
+        fields.text = "Reminder number " + std::to_string(i);
+        fields.notes = "Notes of reminder " + std::to_string(i);
+        Reminders[++RecCount] = TestSupport::MakeRecord(fields);
     }
 }
 

@@ -51,7 +51,7 @@ struct VersionString {
 // Four 16-bit numbers, most significant first.
 using VersionNumber = std::array<std::uint16_t, 4>;
 
-struct VersionBlockSpec {
+struct VersionBlockValues {
     VersionNumber fileVersion{};
     VersionNumber productVersion{};
     std::uint32_t fileFlags = 0;
@@ -132,23 +132,23 @@ constexpr std::uint32_t low(const VersionNumber& v) { return std::uint32_t(v[2])
 
 } // namespace detail
 
-constexpr VersionBlockBytes BuildVersionBlock(const VersionBlockSpec& spec)
+constexpr VersionBlockBytes BuildVersionBlock(const VersionBlockValues& values)
 {
     detail::BlockWriter w;
     const std::size_t root = w.begin(VersionRootKey, sizeof(FixedFileInfo), 0);
     w.u32(FixedFileInfoSignature);
     w.u32(0x00010000);
-    w.u32(detail::high(spec.fileVersion));
-    w.u32(detail::low(spec.fileVersion));
-    w.u32(detail::high(spec.productVersion));
-    w.u32(detail::low(spec.productVersion));
+    w.u32(detail::high(values.fileVersion));
+    w.u32(detail::low(values.fileVersion));
+    w.u32(detail::high(values.productVersion));
+    w.u32(detail::low(values.productVersion));
     w.u32(0x3F);
-    w.u32(spec.fileFlags);
-    w.u32(spec.fileType);
+    w.u32(values.fileFlags);
+    w.u32(values.fileType);
 
     const std::size_t stringInfo = w.begin("StringFileInfo", 0, 1);
-    const std::size_t table = w.begin(spec.stringTable, 0, 1);
-    for (const VersionString& s : spec.strings) {
+    const std::size_t table = w.begin(values.stringTable, 0, 1);
+    for (const VersionString& s : values.strings) {
         const std::size_t entry = w.begin(s.key, s.value.size() + 1, 1);
         w.text(s.value);
         w.end(entry);
@@ -158,8 +158,8 @@ constexpr VersionBlockBytes BuildVersionBlock(const VersionBlockSpec& spec)
 
     const std::size_t varInfo = w.begin("VarFileInfo", 0, 1);
     const std::size_t translation = w.begin("Translation", 4, 0);
-    w.u16(spec.translationLanguage);
-    w.u16(spec.translationCodePage);
+    w.u16(values.translationLanguage);
+    w.u16(values.translationCodePage);
     w.end(translation);
     w.end(varInfo);
 

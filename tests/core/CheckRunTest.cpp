@@ -17,7 +17,7 @@
 
 using namespace Common;
 using TestSupport::MakeRecord;
-using TestSupport::RecordSpec;
+using TestSupport::RecordFields;
 
 namespace {
 
@@ -88,10 +88,10 @@ protected:
     TestSupport::ScratchDirectory scratch;
 };
 
-RecordSpec due(const char* start, std::uint8_t frequency = frDaily, std::uint8_t type = rtEventReminder,
+RecordFields due(const char* start, std::uint8_t frequency = frDaily, std::uint8_t type = rtEventReminder,
                std::int32_t noticeDays = 0, std::int32_t freqInt = 1)
 {
-    RecordSpec s;
+    RecordFields s;
     s.start = start;
     s.frequency = frequency;
     s.type = type;
@@ -100,16 +100,16 @@ RecordSpec due(const char* start, std::uint8_t frequency = frDaily, std::uint8_t
     return s;
 }
 
-RecordSpec ending(const char* start, const char* end)
+RecordFields ending(const char* start, const char* end)
 {
-    RecordSpec s = due(start);
+    RecordFields s = due(start);
     s.end = end;
     return s;
 }
 
-RecordSpec deleted(const char* start)
+RecordFields deleted(const char* start)
 {
-    RecordSpec s = due(start);
+    RecordFields s = due(start);
     s.deleted = 1;
     return s;
 }
@@ -118,7 +118,7 @@ const std::string NoneMessage = "info There are no current reminders.";
 
 struct Scenario {
     const char* proves;
-    std::vector<RecordSpec> records;
+    std::vector<RecordFields> records;
     std::vector<std::uint8_t> choices;
     std::vector<bool> answers;
     std::vector<std::string> events;
@@ -175,7 +175,7 @@ const std::vector<Scenario> scenarios = {
     {"one time event notice passed is finished unshown", {due("01/10/2025", frOneTime, rtEventNotice)}, {}, {},
      {NoneMessage}, {"01/10/2025 deleted"}},
     {"event notice past its end date during the catch-up", {[] {
-         RecordSpec s = due("01/10/2025", frWeekly, rtEventNotice);
+         RecordFields s = due("01/10/2025", frWeekly, rtEventNotice);
          s.end = "01/16/2025";
          return s;
      }()},
@@ -215,8 +215,8 @@ TEST_F(CheckRun, Scenarios)
         SCOPED_TRACE(s.proves);
         SetTodayForTesting(TestToday);
         std::vector<TReminderRec> records;
-        for (const RecordSpec& spec : s.records)
-            records.push_back(MakeRecord(spec));
+        for (const RecordFields& fields : s.records)
+            records.push_back(MakeRecord(fields));
         TestSupport::FillTable(records);
         CurResult = 0;
         ScriptedUser user;
@@ -248,10 +248,10 @@ TEST_F(CheckRun, ExpiryQuestionText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.proves);
-        RecordSpec spec = ending("3/7/2024", "01/14/2025");
-        spec.text = "Renew the passport";
-        spec.notes = c.notes;
-        TestSupport::FillTable({MakeRecord(spec)});
+        RecordFields fields = ending("3/7/2024", "01/14/2025");
+        fields.text = "Renew the passport";
+        fields.notes = c.notes;
+        TestSupport::FillTable({MakeRecord(fields)});
         ScriptedUser user;
         CheckReminders(user);
         ASSERT_EQ(user.questions.size(), 1u);
@@ -355,7 +355,7 @@ TEST_F(CheckRun, MidnightDuringTheRun)
 
 TEST_F(CheckRun, BadDateStopsTheRunAndKeepsEarlierChanges)
 {
-    RecordSpec bad = due("01/15/2025");
+    RecordFields bad = due("01/15/2025");
     bad.end = "";
     TestSupport::FillTable({MakeRecord(ending("01/10/2025", "01/14/2025")), MakeRecord(bad), MakeRecord(due("01/15/2025"))});
     ScriptedUser user;

@@ -15,7 +15,7 @@
 
 using namespace Common;
 using TestSupport::MakeRecord;
-using TestSupport::RecordSpec;
+using TestSupport::RecordFields;
 
 namespace {
 
@@ -154,16 +154,16 @@ TEST_F(NextOccurrence, EveryRuleMovesToTheRightDay)
 {
     for (const RuleCase& c : ruleCases) {
         SCOPED_TRACE(c.proves);
-        RecordSpec spec;
-        spec.text = "Birthday";
-        spec.notes = "Notes\r\nline two";
-        spec.start = c.start;
-        spec.end = c.end;
-        spec.frequency = c.frequency;
-        spec.type = c.type;
-        spec.freqInt = c.freqInt;
-        spec.noticeDays = 7;
-        TReminderRec rec = MakeRecord(spec);
+        RecordFields fields;
+        fields.text = "Birthday";
+        fields.notes = "Notes\r\nline two";
+        fields.start = c.start;
+        fields.end = c.end;
+        fields.frequency = c.frequency;
+        fields.type = c.type;
+        fields.freqInt = c.freqInt;
+        fields.noticeDays = 7;
+        TReminderRec rec = MakeRecord(fields);
         const bool weekRule = c.frequency == frNTimesPerWeek;
         for (int d : c.days) {
             if (weekRule)
@@ -207,12 +207,12 @@ TEST_F(NextOccurrence, UnreadableDateLeavesTheReminderUntouched)
     };
     for (const BadDate& c : cases) {
         SCOPED_TRACE(c.proves);
-        RecordSpec spec;
-        spec.type = c.type;
-        spec.start = c.start;
-        spec.end = c.end;
-        spec.frequency = frDaily;
-        const TReminderRec rec = MakeRecord(spec);
+        RecordFields fields;
+        fields.type = c.type;
+        fields.start = c.start;
+        fields.end = c.end;
+        fields.frequency = frDaily;
+        const TReminderRec rec = MakeRecord(fields);
         put(rec);
         try {
             AdvanceReminder(1);
@@ -226,23 +226,23 @@ TEST_F(NextOccurrence, UnreadableDateLeavesTheReminderUntouched)
 
 TEST_F(NextOccurrence, TaskDoesNotReadItsStartDate)
 {
-    RecordSpec spec;
-    spec.type = rtTaskReminder;
-    spec.start = "";
-    spec.frequency = frWeekly;
-    put(MakeRecord(spec));
+    RecordFields fields;
+    fields.type = rtTaskReminder;
+    fields.start = "";
+    fields.frequency = frWeekly;
+    put(MakeRecord(fields));
     AdvanceReminder(1);
     EXPECT_EQ(Reminders[1].StartDate.str(), "03/17/2024");
 }
 
 TEST_F(NextOccurrence, WorksOnTheGivenSlotOnly)
 {
-    RecordSpec spec;
-    spec.frequency = frDaily;
-    spec.start = "01/01/2024";
-    const TReminderRec first = MakeRecord(spec);
-    spec.start = "06/01/2024";
-    TestSupport::FillTable({first, MakeRecord(spec), first});
+    RecordFields fields;
+    fields.frequency = frDaily;
+    fields.start = "01/01/2024";
+    const TReminderRec first = MakeRecord(fields);
+    fields.start = "06/01/2024";
+    TestSupport::FillTable({first, MakeRecord(fields), first});
     AdvanceReminder(2);
     EXPECT_EQ(Reminders[2].StartDate.str(), "06/02/2024");
     EXPECT_EQ(std::memcmp(&Reminders[1], &first, sizeof first), 0);

@@ -29,12 +29,12 @@ std::vector<TReminderRec> MakeRecords(const std::vector<Row>& rows)
 {
     std::vector<TReminderRec> records;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        TestSupport::RecordSpec spec;
-        spec.text = rows[i].text;
-        spec.start = rows[i].start;
-        spec.notes = std::to_string(i);
-        spec.deleted = rows[i].deleted ? 1 : 0;
-        records.push_back(MakeRecord(spec));
+        TestSupport::RecordFields fields;
+        fields.text = rows[i].text;
+        fields.start = rows[i].start;
+        fields.notes = std::to_string(i);
+        fields.deleted = rows[i].deleted ? 1 : 0;
+        records.push_back(MakeRecord(fields));
     }
     return records;
 }

@@ -33,11 +33,11 @@ struct ProgramEnded {};
 std::vector<TReminderRec> someRecords(int count, const std::string& text)
 {
     std::vector<TReminderRec> records;
-    RecordSpec spec;
-    spec.frequency = frMonthly;
+    RecordFields fields;
+    fields.frequency = frMonthly;
     for (int i = 0; i < count; ++i) {
-        spec.text = text + " " + std::to_string(i + 1);
-        records.push_back(MakeRecord(spec));
+        fields.text = text + " " + std::to_string(i + 1);
+        records.push_back(MakeRecord(fields));
     }
     return records;
 }

@@ -15,7 +15,7 @@
 
 namespace TestSupport {
 
-struct RecordSpec {
+struct RecordFields {
     std::string text = "Reminder";
     std::string start = "01/15/2025";
     std::string end = "12/31/2029";
@@ -28,7 +28,7 @@ struct RecordSpec {
     std::uint8_t deleted = 0;
 };
 
-inline Common::TReminderRec MakeRecord(const RecordSpec& s)
+inline Common::TReminderRec MakeRecord(const RecordFields& s)
 {
     Common::TReminderRec r{};
     r.Deleted = s.deleted;

@@ -61,7 +61,7 @@ protected:
     }
 
     // Shows the dialog as the check run does, for the reminder in slot 1.
-    void showSlot1(const RecordSpec& record)
+    void showSlot1(const RecordFields& record)
     {
         FillTable({MakeRecord(record)});
         Common::CurRec = 1;

@@ -41,11 +41,11 @@ void PrintTo(const Row& r, std::ostream* os)
 
 Common::TReminderRec Rec(const std::string& text, std::uint8_t version = 3, std::uint8_t deleted = 0)
 {
-    RecordSpec spec;
-    spec.text = text;
-    spec.version = version;
-    spec.deleted = deleted;
-    return MakeRecord(spec);
+    RecordFields fields;
+    fields.text = text;
+    fields.version = version;
+    fields.deleted = deleted;
+    return MakeRecord(fields);
 }
 
 std::vector<Row> GridRows(const TfrmGrid& w)
@@ -89,8 +89,8 @@ TEST_P(MainWindowVersion, LabelAndDataVersionComeFromTheProgramFile)
     for (QString* v : {&VInfoF::VerMajor, &VInfoF::VerMinor, &VInfoF::VerRelease, &VInfoF::VerBuild})
         v->clear();
     if (!c.version.empty()) {
-        const VInfoF::VersionBlockSpec spec{.fileVersion = {c.version[0], c.version[1], c.version[2], c.version[3]}};
-        WriteVersionFile("program", BlockBytes(spec));
+        const VInfoF::VersionBlockValues values{.fileVersion = {c.version[0], c.version[1], c.version[2], c.version[3]}};
+        WriteVersionFile("program", BlockBytes(values));
         VInfoF::ReadVersionInfoFrom("program");
     }
 

@@ -116,7 +116,7 @@ struct Listed {
     Listed& notes(std::string n) { record.notes = std::move(n); return *this; }
     Listed& deleted(std::uint8_t d) { record.deleted = d; return *this; }
     operator Common::TReminderRec() const { return MakeRecord(record); }
-    RecordSpec record;
+    RecordFields record;
 };
 
 class PrintoutTest : public UiTest {
@@ -252,7 +252,7 @@ TEST_F(PrintoutTest, CancelledPrintDialogPrintsNothing)
 {
     Gui::SetPrintDialogAnswerForTesting(Gui::PrintDialogAnswer::Cancelled());
     printPage({QStringLiteral("x")});
-    FillTable({MakeRecord(RecordSpec{})});
+    FillTable({MakeRecord(RecordFields{})});
     Unit1::PrintReminderList();
     EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
     EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());

@@ -40,11 +40,11 @@ TEST_F(ScreenshotTest, MainWindowWithAFewReminders)
     };
     std::vector<Common::TReminderRec> records;
     for (const auto& r : reminders) {
-        RecordSpec spec;
-        spec.text = r.text;
-        spec.start = r.start;
-        spec.notes = r.notes;
-        records.push_back(MakeRecord(spec));
+        RecordFields fields;
+        fields.text = r.text;
+        fields.start = r.start;
+        fields.notes = r.notes;
+        records.push_back(MakeRecord(fields));
     }
     WriteDataFile(records);
 
