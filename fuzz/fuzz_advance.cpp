@@ -1,10 +1,9 @@
 // AdvanceReminder on an arbitrary record (the first 384 bytes of the input) on an arbitrary day
-// (the next 4). Properties: a bad date leaves the record as it was; otherwise only StartDate
-// and Deleted change, a StartDate it wrote parses and is NextDate, LastDate is the end date,
-// and the reminder is finished exactly when the new date lies past the end date or there is
-// no new date.
+// (the next 4), held to the same property as the random-record unit test.
 
 #include "FuzzSupport.h"
+
+#include "support/AdvanceProperty.h"
 
 #include "Common/DateText.h"
 #include "Common/Errors.h"
@@ -12,8 +11,9 @@
 #include "Common/ReminderTable.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <optional>
+#include <string>
 
 using namespace Common;
 
@@ -33,36 +33,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     TReminderRec before{};
     std::memcpy(&before, data, std::min(size, RecordSize));
-    SetTodayForTesting(size >= RecordSize + 4 ? dayFrom(data + RecordSize) : MakeDate(2025, 1, 5));
+    const Date today = size >= RecordSize + 4 ? dayFrom(data + RecordSize) : MakeDate(2025, 1, 5);
+    SetTodayForTesting(today);
     before.Deleted = 0;
     RecCount = 1;
     Reminders[1] = before;
 
-    const std::optional<Date> start = TryParseDateText(before.StartDate.view());
+    bool threw = false;
     try {
         AdvanceReminder(1);
     } catch (const EConvertError&) {
-        FUZZ_CHECK(std::memcmp(&Reminders[1], &before, RecordSize) == 0);
-        return 0;
+        threw = true;
     }
-    const TReminderRec& after = Reminders[1];
-    const Date base = before.ReminderType == rtTaskReminder ? Today() : *start;
-    const std::optional<Date> end = TryParseDateText(before.EndDate.view());
-    FUZZ_CHECK(end && LastDate == *end);
-    FUZZ_CHECK(FuzzSupport::OnlyDateAndMarkDiffer(before, after));
-
-    const bool rewritten = !(after.StartDate == before.StartDate.view());
-    const std::optional<Date> stored = TryParseDateText(after.StartDate.view());
-    // Only a task's date is not read, so only a task may keep a date text that does not parse.
-    FUZZ_CHECK(stored || (!rewritten && before.ReminderType == rtTaskReminder));
-    if (rewritten)
-        FUZZ_CHECK(NextDate == *stored);
-    else
-        FUZZ_CHECK(NextDate == base || NextDate == stored);
-
-    if (NextDate > LastDate)
-        FUZZ_CHECK(after.Deleted == 1);
-    else if (after.Deleted != 0)
-        FUZZ_CHECK(!rewritten && NextDate == base);   // finished for want of a next date
+    const std::string violation = TestSupport::AdvanceViolation(before, Reminders[1], today, threw);
+    if (!violation.empty()) {
+        std::fprintf(stderr, "start '%s', end '%s', today %s, now '%s'\n", before.StartDate.str().c_str(),
+                     before.EndDate.str().c_str(), FormatDateText(today).c_str(),
+                     Reminders[1].StartDate.str().c_str());
+        FuzzSupport::Fail(violation.c_str(), __FILE__, __LINE__);
+    }
     return 0;
 }
