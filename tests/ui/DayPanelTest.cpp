@@ -76,13 +76,15 @@ TEST_F(DayPanelTest, WeekBoxesPlacesAndCaptions)
     ASSERT_TRUE(WeekPanelShown);
     EXPECT_FALSE(MonthPanelShown);
     const QStringList names = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+    const int boxLefts[] = {140, 204, 268, 332, 396, 460, 524};
+    const int captionLefts[] = {132, 196, 260, 324, 388, 452, 516};
     for (int i = 1; i <= 7; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(WeekBoxes[i]->objectName(), QStringLiteral("WeekBox%1").arg(i));
-        EXPECT_EQ(WeekBoxes[i]->geometry(), QRect(140 + 64 * (i - 1), 250, 17, 17));
+        EXPECT_EQ(WeekBoxes[i]->geometry(), QRect(boxLefts[i - 1], 250, 17, 17));
         EXPECT_TRUE(WeekBoxes[i]->text().isEmpty());
         EXPECT_EQ(WeekLabels[i]->text(), names[i - 1]);
-        EXPECT_EQ(WeekLabels[i]->pos(), QPoint(132 + 64 * (i - 1), 270));
+        EXPECT_EQ(WeekLabels[i]->pos(), QPoint(captionLefts[i - 1], 270));
         EXPECT_EQ(WeekLabels[i]->objectName(), QStringLiteral("WeekLabel%1").arg(i));
         EXPECT_FALSE(WeekBoxes[i]->isHidden());
         EXPECT_FALSE(WeekLabels[i]->isHidden());
@@ -98,14 +100,16 @@ TEST_F(DayPanelTest, MonthBoxesPlacesAndCaptions)
     LoadEditForm(1);
     ASSERT_TRUE(MonthPanelShown);
     EXPECT_FALSE(WeekPanelShown);
+    const int captionLefts[] = {70, 120, 170, 220, 270, 320, 370, 420, 470, 520};
+    const int boxLefts[] = {86, 136, 186, 236, 286, 336, 386, 436, 486, 536};
+    const int rowTops[] = {240, 260, 280};
     for (int d = 1; d <= 30; ++d) {
         SCOPED_TRACE(d);
-        const int x = 70 + 50 * ((d - 1) % 10);
-        const int top = 240 + 20 * ((d - 1) / 10);
-        EXPECT_EQ(MonthLabels[d]->pos(), QPoint(x, top));
+        const int column = (d - 1) % 10, top = rowTops[(d - 1) / 10];
+        EXPECT_EQ(MonthLabels[d]->pos(), QPoint(captionLefts[column], top));
         EXPECT_EQ(MonthLabels[d]->text(), (d < 10 ? " " : "") + QString::number(d));
         EXPECT_EQ(MonthLabels[d]->objectName(), QStringLiteral("MonthLabel%1").arg(d));
-        EXPECT_EQ(MonthBoxes[d]->geometry(), QRect(x + 16, top, 17, 17));
+        EXPECT_EQ(MonthBoxes[d]->geometry(), QRect(boxLefts[column], top, 17, 17));
         EXPECT_EQ(MonthBoxes[d]->objectName(), QStringLiteral("MonthBox%1").arg(d));
     }
     EXPECT_EQ(LdomLabel->text(), "LDOM");
