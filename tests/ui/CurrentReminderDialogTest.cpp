@@ -12,7 +12,6 @@
 #include "Unit3/CurrentReminderDialog.h"
 #include "Unit4/EditForm.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -346,24 +345,6 @@ TEST_F(CurrentReminderDialogTest, RunWithNothingDueSaysSo)
     ASSERT_EQ(Gui::MessageBoxScript::shown().size(), 1);
     EXPECT_EQ(Gui::MessageBoxScript::shown()[0].kind, Gui::BoxKind::Information);
     EXPECT_EQ(Gui::MessageBoxScript::shown()[0].text, QStringLiteral("There are no current reminders."));
-}
-
-// Writes the dialog's picture for the documentation when QUORVEL_SCREENSHOT_DIR is set.
-TEST_F(CurrentReminderDialogTest, Screenshot)
-{
-    const QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "QUORVEL_SCREENSHOT_DIR not set";
-    ScriptedUser user({[&](QDialog& form) {
-        QDir().mkpath(dir);
-        form.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-        Form3->Edit2->setFocus();   // where the first showing puts it
-        EXPECT_TRUE(form.grab().save(dir + QStringLiteral("/current-reminder.png")));
-        press("btnIgn")(form);
-    }});
-    showSlot1({.text = "Pay the rent", .start = "01/18/2025", .noticeDays = 5,
-               .notes = "Transfer before noon\r\nReference: flat 4B"});
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,44 +30,16 @@ using TestSupport::whileShown;
 using TestSupport::choose;
 using TestSupport::withFrequency;
 using TestSupport::withDates;
+using TestSupport::oneTimeReminder;
+using TestSupport::everyNReminder;
+using TestSupport::weekReminder;
+using TestSupport::monthReminder;
 
 namespace {
 
 bool sameBytes(const TReminderRec& a, const TReminderRec& b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// One reminder of each kind of frequency.
-TReminderRec oneTimeReminder()
-{
-    return MakeRecord({.text = "Dentist", .start = "03/07/2025", .end = "03/07/2025",
-                       .frequency = frOneTime, .type = rtTaskReminder, .freqInt = 1, .noticeDays = 3,
-                       .notes = "Bring the card"});
-}
-TReminderRec everyNReminder()
-{
-    return MakeRecord({.text = "Water filter", .start = "02/01/2025", .end = "12/31/2030",
-                       .frequency = frEveryNWeeks, .type = rtTaskReminder, .freqInt = 3,
-                       .noticeDays = 1});
-}
-TReminderRec weekReminder()
-{
-    TReminderRec r = MakeRecord({.text = "Gym", .start = "01/15/2025", .end = "12/31/2029",
-                                 .frequency = frNTimesPerWeek, .type = rtEventReminder, .freqInt = 1,
-                                 .noticeDays = 0, .notes = "Shoes\r\nTowel"});
-    r.WeekDays[2] = r.WeekDays[5] = 1;   // Monday, Thursday
-    r.MonthDays[3] = 1;                   // not the chosen frequency: must survive untouched
-    return r;
-}
-TReminderRec monthReminder()
-{
-    TReminderRec r = MakeRecord({.text = "Rent", .start = "01/31/2025", .end = "12/31/2029",
-                                 .frequency = frNTimesPerMonth, .type = rtMoneyReminder,
-                                 .freqInt = 1, .noticeDays = -2});
-    r.MonthDays[11] = r.MonthDays[31] = 1;
-    r.WeekDays[1] = 1;
-    return r;
 }
 
 void leaveField(QWidget* field, Qt::FocusReason reason = Qt::TabFocusReason)
@@ -642,30 +613,6 @@ TEST_F(EditorFormsTest, RealModalRunWithTabbingOutOfTheInterval)
     EXPECT_EQ(Gui::MessageBoxScript::shown()[0].text, "Frequency interval invalid; set to 1");
     EXPECT_EQ(form->txtFreqInt->text(), "1");
     EXPECT_EQ(EditCancelled, 1) << "Escape is the cancel button";
-}
-
-TEST_F(EditorFormsTest, Screenshots)
-{
-    const QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set QUORVEL_SCREENSHOT_DIR to write the forms as PNG files";
-    const std::pair<const char*, TReminderRec> shots[] = {
-        {"add-normal", everyNReminder()}, {"add-week", weekReminder()}, {"add-month", monthReminder()}};
-    for (const auto& [name, rec] : shots) {
-        FillTable({rec});
-        CurRec = 1;
-        LoadAddForm(1);
-        whileShown(*Unit5::FormAdd, [&] {
-            QApplication::processEvents();
-            Unit5::FormAdd->grab().save(QDir(dir).filePath(QLatin1String(name) + ".png"));
-        });
-    }
-    FillTable({monthReminder()});
-    LoadEditForm(1);
-    whileShown(*Unit4::FormEdit, [&] { Unit4::FormEdit->grab().save(QDir(dir).filePath("edit-month.png")); });
-    FillTable({everyNReminder()});
-    LoadDeleteForm(1);
-    whileShown(*Unit2::Form2, [&] { Unit2::Form2->grab().save(QDir(dir).filePath("delete.png")); });
 }
 
 } // namespace

@@ -23,6 +23,38 @@ inline Common::TReminderRec withDates(const char* start, const char* end)
     return MakeRecord({.start = start, .end = end});
 }
 
+// One reminder of each kind of frequency.
+inline Common::TReminderRec oneTimeReminder()
+{
+    return MakeRecord({.text = "Dentist", .start = "03/07/2025", .end = "03/07/2025",
+                       .frequency = Common::frOneTime, .type = Common::rtTaskReminder, .freqInt = 1,
+                       .noticeDays = 3, .notes = "Bring the card"});
+}
+inline Common::TReminderRec everyNReminder()
+{
+    return MakeRecord({.text = "Water filter", .start = "02/01/2025", .end = "12/31/2030",
+                       .frequency = Common::frEveryNWeeks, .type = Common::rtTaskReminder, .freqInt = 3,
+                       .noticeDays = 1});
+}
+inline Common::TReminderRec weekReminder()
+{
+    Common::TReminderRec r = MakeRecord({.text = "Gym", .start = "01/15/2025", .end = "12/31/2029",
+                                         .frequency = Common::frNTimesPerWeek, .type = Common::rtEventReminder,
+                                         .freqInt = 1, .noticeDays = 0, .notes = "Shoes\r\nTowel"});
+    r.WeekDays[2] = r.WeekDays[5] = 1;   // Monday, Thursday
+    r.MonthDays[3] = 1;                   // not the chosen frequency: must survive untouched
+    return r;
+}
+inline Common::TReminderRec monthReminder()
+{
+    Common::TReminderRec r = MakeRecord({.text = "Rent", .start = "01/31/2025", .end = "12/31/2029",
+                                         .frequency = Common::frNTimesPerMonth, .type = Common::rtMoneyReminder,
+                                         .freqInt = 1, .noticeDays = -2});
+    r.MonthDays[11] = r.MonthDays[31] = 1;
+    r.WeekDays[1] = 1;
+    return r;
+}
+
 // Plays the user on a modal form: the action runs while the form is shown.
 template <class Action>
 void whileShown(QDialog& form, Action action)

@@ -9,7 +9,6 @@
 #include "Common/Gui/RecordText.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -620,17 +619,3 @@ TEST_F(MainWindowCommandsTest, ExitClosesTheWindow)
 }
 
 } // namespace
-
-TEST_F(MainWindowCommandsTest, Screenshot)
-{
-    const QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set QUORVEL_SCREENSHOT_DIR to write the window as a PNG file";
-    open({rec("Pay the rent", "02/01/2025", Common::frMonthly), rec("Anna's birthday", "03/14/2025", Common::frAnnually),
-          rec("Renew passport", "01/20/2025"), rec("Water the plants", "01/15/2025", Common::frWeekly)});
-    window->btnSortbyDate->click();
-    window->SelectRow(2);
-    window->btnAck->click();   // the list as it stands during the acknowledge pause
-    QApplication::processEvents();
-    window->grab().save(QDir(dir).filePath(QStringLiteral("main-acknowledge-pause.png")));
-}

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The README's pictures: each window rendered offscreen with a few reminders and saved as a
+// PNG file into QUORVEL_SCREENSHOT_DIR. Not part of the test suite; scripts/screenshots.sh
+// runs it.
+
+#include "ui/EditorTestSupport.h"
+#include "ui/MainWindowTestSupport.h"
+#include "ui/ScriptedUser.h"
+#include "ui/UiTestSupport.h"
+
+#include "Common/CheckRun.h"
+#include "Common/DateText.h"
+#include "Common/NextOccurrence.h"
+#include "Unit3/CheckRunDialogs.h"
+#include "Unit3/CurrentReminderDialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace TestSupport;
+using Common::TReminderRec;
+
+namespace {
+
+QString ScreenshotPath(const char* name)
+{
+    const QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        ADD_FAILURE() << "QUORVEL_SCREENSHOT_DIR names no folder";
+    QDir().mkpath(dir);
+    return QDir(dir).filePath(QLatin1String(name) + QStringLiteral(".png"));
+}
+
+void Save(QWidget& window, const char* name)
+{
+    const QString path = ScreenshotPath(name);
+    EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
+}
+
+TReminderRec rec(const char* text, const char* start, std::uint8_t frequency = Common::frOneTime,
+                 const char* notes = "")
+{
+    return MakeRecord({.text = text, .start = start, .frequency = frequency, .notes = notes});
+}
+
+class MainWindowPictures : public MainWindowTestBase {
+protected:
+    Unit1::TfrmGrid& open(const std::vector<TReminderRec>& records)
+    {
+        WriteDataFile(records);
+        return CreateAndShow();
+    }
+};
+
+TEST_F(MainWindowPictures, MainWindow)
+{
+    Unit1::TfrmGrid& w = open({rec("Mother's birthday", "03/14/2025", Common::frOneTime, "Flowers, and call in the morning"),
+                               rec("Wedding anniversary", "06/21/2025", Common::frOneTime, "Book the table at Luigi's"),
+                               rec("Car insurance", "02/01/2025", Common::frOneTime, "Policy 44-1187, paid by transfer"),
+                               rec("Dentist", "01/28/2025"),
+                               rec("Water the plants", "1/17/2025", Common::frOneTime, "Every three days")});
+    Save(w, "main-window");
+}
+
+TEST_F(MainWindowPictures, AcknowledgePause)
+{
+    Unit1::TfrmGrid& w = open({rec("Pay the rent", "02/01/2025", Common::frMonthly),
+                               rec("Anna's birthday", "03/14/2025", Common::frAnnually),
+                               rec("Renew passport", "01/20/2025"),
+                               rec("Water the plants", "01/15/2025", Common::frWeekly)});
+    w.btnSortbyDate->click();
+    w.SelectRow(2);
+    w.btnAck->click();   // the list as it stands during the acknowledge pause
+    QApplication::processEvents();
+    Save(w, "main-acknowledge-pause");
+}
+
+class CurrentReminderPicture : public UiTest {};
+
+TEST_F(CurrentReminderPicture, CurrentReminder)
+{
+    if (!Common::Form3Created)
+        Unit3::CreateForm3();
+    FillTable({MakeRecord({.text = "Pay the rent", .start = "01/18/2025", .noticeDays = 5,
+                           .notes = "Transfer before noon\r\nReference: flat 4B"})});
+    Common::CurRec = 1;
+    Common::DueDate = Common::ParseDateText("01/18/2025");
+    Common::NextDate = Common::DueDate - std::chrono::days(5);
+    ScriptedUser user({[](QDialog& form) {
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        Unit3::Form3->Edit2->setFocus();   // where the first showing puts it
+        Save(form, "current-reminder");
+        press("btnIgn")(form);
+    }});
+    Unit3::CheckRunDialogs dialogs;
+    dialogs.ShowCurrentReminder();
+}
+
+class EditorPictures : public EditorTest {};
+
+TEST_F(EditorPictures, AddEditAndDeleteForms)
+{
+    const std::pair<const char*, TReminderRec> shots[] = {
+        {"add-normal", everyNReminder()}, {"add-week", weekReminder()}, {"add-month", monthReminder()}};
+    for (const auto& [name, record] : shots) {
+        FillTable({record});
+        Common::CurRec = 1;
+        Common::LoadAddForm(1);
+        whileShown(*Unit5::FormAdd, [&] {
+            QApplication::processEvents();
+            Save(*Unit5::FormAdd, name);
+        });
+    }
+    FillTable({monthReminder()});
+    Common::LoadEditForm(1);
+    whileShown(*Unit4::FormEdit, [&] { Save(*Unit4::FormEdit, "edit-month"); });
+    FillTable({everyNReminder()});
+    Common::LoadDeleteForm(1);
+    whileShown(*Unit2::Form2, [&] { Save(*Unit2::Form2, "delete"); });
+}
+
+} // namespace
