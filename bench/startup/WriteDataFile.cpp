@@ -10,12 +10,12 @@ int main(int argc, char* argv[])
 {
     const int count = argc > 1 ? std::stoi(argv[1]) : Common::MaxReminders;
     std::vector<Common::TReminderRec> records;
-    TestSupport::RecordSpec spec;
-    spec.frequency = Common::frMonthly;
-    spec.notes = std::string(120, 'n');
+    TestSupport::RecordFields fields;
+    fields.frequency = Common::frMonthly;
+    fields.notes = std::string(120, 'n');
     for (int i = 0; i < count; ++i) {
-        spec.text = "Reminder number " + std::to_string(i + 1);
-        records.push_back(TestSupport::MakeRecord(spec));
+        fields.text = "Reminder number " + std::to_string(i + 1);
+        records.push_back(TestSupport::MakeRecord(fields));
     }
     TestSupport::WriteDataFile(records);
     return 0;
