@@ -6,6 +6,7 @@
 
 #include "FuzzSupport.h"
 
+#include "Common/DataVersion.h"
 #include "Common/Errors.h"
 #include "Common/ReminderTable.h"
 
@@ -70,7 +71,7 @@ const std::string_view* expectedFatalMessage(const std::string& bytes, int dataV
 
 void checkLoad(const std::string& bytes, int dataVersion)
 {
-    Unit1::DataVersion = dataVersion;
+    Common::DataVersion = dataVersion;
     writeDataFile(bytes);
     g_messages.clear();
     const int whole = int(bytes.size() / RecordSize);

@@ -3,6 +3,7 @@
 
 #include "support/RecordFixtures.h"
 
+#include "Common/DataVersion.h"
 #include "Common/ReminderTable.h"
 
 #include <benchmark/benchmark.h>
@@ -36,9 +37,9 @@ struct FullDataFile {
         bytes = RecordBytes(records);
         WriteFile(DataFileName, bytes);
         FillTable(records);
-        Unit1::DataVersion = 3;
+        Common::DataVersion = 3;
     }
-    ~FullDataFile() { Unit1::DataVersion = 0; }
+    ~FullDataFile() { Common::DataVersion = 0; }
 
     ScratchDirectory dir;
     std::string bytes;

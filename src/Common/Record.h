@@ -31,10 +31,13 @@ struct ShortString {
     std::string_view view() const { return {chars, length()}; }
     std::string str() const { return std::string(view()); }
 
-    // Longer text is cut at the capacity without a message.
+    // Longer text is cut at the capacity without a message, but never between the CR and
+    // the LF of a line break: a lone CR would be a line break of its own.
     void assign(std::string_view text)
     {
-        const std::size_t n = std::min(text.size(), N);
+        std::size_t n = std::min(text.size(), N);
+        if (n < text.size() && text[n - 1] == '\r' && text[n] == '\n')
+            --n;
         std::memcpy(chars, text.data(), n);
         std::memset(chars + n, 0, N - n);
         len = static_cast<std::uint8_t>(n);

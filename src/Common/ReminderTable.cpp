@@ -1,5 +1,6 @@
 #include "Common/ReminderTable.h"
 
+#include "Common/DataVersion.h"
 #include "Common/DateText.h"
 #include "Common/Errors.h"
 
@@ -43,7 +44,7 @@ private:
 
 bool versionAccepted(std::uint8_t recVersion)
 {
-    const int dataVersion = Unit1::DataVersion;
+    const int dataVersion = DataVersion;
     return recVersion == dataVersion || (recVersion == 2 && dataVersion == 3);
 }
 
@@ -180,7 +181,7 @@ void LoadReminders()
     if (keepTailSlot && tailSlot > whole)
         Reminders[tailSlot] = tailSlotBefore;
     for (int slot = 1; slot <= whole; ++slot)
-        if (Unit1::DataVersion != 0 && !versionAccepted(Reminders[slot].RecVersion))
+        if (DataVersion != 0 && !versionAccepted(Reminders[slot].RecVersion))
             fatal(WrongVersionMessage);
     RecCount = whole;
     if (readError != 0) {
@@ -188,7 +189,7 @@ void LoadReminders()
         throwErrno();
     }
     if (beyondHave == RecordSize) {
-        if (Unit1::DataVersion != 0 && !versionAccepted(beyond.RecVersion))
+        if (DataVersion != 0 && !versionAccepted(beyond.RecVersion))
             fatal(WrongVersionMessage);
         // The table cannot hold more; loading part of the file would lose the rest at the next save.
         fatal(TooManyRecordsMessage);
@@ -266,7 +267,7 @@ bool CreateReminder()
     TReminderRec& rec = Reminders[RecCount];
     rec = TReminderRec{};
     rec.Deleted = 0;
-    rec.RecVersion = std::uint8_t(Unit1::DataVersion);
+    rec.RecVersion = ProgramMajorVersion;   // whatever start-up managed to read
     rec.ReminderText = "Enter new text here";
     rec.ReminderType = rtEventReminder;
     rec.StartDate = FormatDateText(Today());
@@ -279,7 +280,3 @@ bool CreateReminder()
 }
 
 } // namespace Common
-
-namespace Unit1 {
-std::int32_t DataVersion = 0;
-} // namespace Unit1

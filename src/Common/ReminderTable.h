@@ -65,9 +65,3 @@ void SaveReminders();
 bool CreateReminder();
 
 } // namespace Common
-
-namespace Unit1 {
-// The program's data version (its major version number), 0 until the normal start-up sets it.
-// It belongs to the main window's unit; the loader's version check reads it.
-extern std::int32_t DataVersion;
-} // namespace Unit1

@@ -2,6 +2,7 @@
 
 #include "About/AboutBox.h"
 #include "Common/CheckRun.h"
+#include "Common/DataVersion.h"
 #include "Common/Gui/Application.h"
 #include "Common/Gui/EditorTransfer.h"
 #include "Common/Gui/ErrorGuard.h"
@@ -242,7 +243,7 @@ void TfrmGrid::FormCreate(const QStringList& arguments)
         lblVers->setText(QStringLiteral("Vers ") + VInfoF::VerMajor + QLatin1Char('.') + VInfoF::VerMinor
                          + QLatin1Char('.') + VInfoF::VerRelease);
         lblVers->resize(std::max(60, lblVers->sizeHint().width()), lblVers->height());
-        DataVersion = Common::StrToInt(Gui::ToRecord(VInfoF::VerMajor));
+        Common::DataVersion = Common::StrToInt(Gui::ToRecord(VInfoF::VerMajor));
     });
     if (endProgram)
         Common::Host().endProgram();

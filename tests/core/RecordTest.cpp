@@ -19,6 +19,20 @@ TEST(Record, StringFieldsCutAtTheirCapacity)
     EXPECT_EQ(r.Notes.str(), "line one\r\nline two");
 }
 
+TEST(Record, CutNeverSplitsALineBreak)
+{
+    struct Case { std::string text; std::string stored; };
+    const std::string a254(254, 'a');
+    for (const Case& c : {Case{a254 + "\r\nmore", a254},                 // CR would be the last byte
+                          Case{a254 + "b\r\n", a254 + "b"},              // break just beyond the cut
+                          Case{std::string(253, 'a') + "\r\nx", std::string(253, 'a') + "\r\n"},
+                          Case{a254 + "\rb", a254 + "\r"}}) {            // a CR alone is cut as any byte
+        TReminderRec r{};
+        r.Notes = c.text;
+        EXPECT_EQ(r.Notes.str(), c.stored);
+    }
+}
+
 TEST(Record, DamagedLengthByteReadsAsTheCapacity)
 {
     TReminderRec r{};

@@ -2,6 +2,7 @@
 
 #include "Common/DateText.h"
 #include "Common/Errors.h"
+#include "Common/DataVersion.h"
 #include "Common/ReminderTable.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ protected:
     {
         RecCount = 0;
         CurRec = 0;
-        Unit1::DataVersion = 0;
+        Common::DataVersion = 0;
         DataFileName = std::string(DefaultDataFileName);
         saved_ = Host();
         Host().showMessage = [this](const std::string& text) { messages_.push_back(text); };
@@ -31,7 +32,7 @@ protected:
     void TearDown() override
     {
         Host() = saved_;
-        Unit1::DataVersion = 0;
+        Common::DataVersion = 0;
         SetTodayForTesting(std::nullopt);
     }
 
@@ -111,7 +112,7 @@ TEST_F(ReminderTableTest, VersionRule)
 {
     // Version 2 passes under data version 3 and is written back unchanged.
     WriteDataFile({MakeRecord({.version = 2}), MakeRecord({.version = 3})});
-    Unit1::DataVersion = 3;
+    Common::DataVersion = 3;
     LoadReminders();
     ASSERT_EQ(RecCount, 2);
     SaveReminders();
@@ -120,14 +121,14 @@ TEST_F(ReminderTableTest, VersionRule)
 
     // Before the data version is known (start-up, the command-line check) nothing is rejected.
     WriteDataFile({MakeRecord({}), MakeRecord({.version = 1})});
-    Unit1::DataVersion = 0;
+    Common::DataVersion = 0;
     LoadReminders();
     EXPECT_EQ(RecCount, 2);
 
     for (std::uint8_t bad : {0, 1, 4}) {
         messages_.clear();
         WriteDataFile({MakeRecord({}), MakeRecord({.version = bad})});
-        Unit1::DataVersion = 3;
+        Common::DataVersion = 3;
         EXPECT_THROW(LoadReminders(), ProgramEnded) << int(bad);
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_EQ(messages_[0], "ERROR: The data file (QUORVDAT.DAT) is the wrong version number!");
@@ -207,7 +208,8 @@ TEST_F(ReminderTableTest, SaveIntoAMissingDirectoryFailsAndWritesNothing)
 TEST_F(ReminderTableTest, CreateReminderFillsTheDefaults)
 {
     SetTodayForTesting(MakeDate(2025, 1, 5));
-    Unit1::DataVersion = 3;
+    // Still 0, as after a start-up that failed: the new record gets the program's own version.
+    Common::DataVersion = 0;
     FillTable(records(1));
     Reminders[2].Notes = "leftover";
     Reminders[2].WeekDays[3] = 1;

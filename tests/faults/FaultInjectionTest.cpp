@@ -5,6 +5,7 @@
 #include "support/RecordFixtures.h"
 
 #include "Common/Errors.h"
+#include "Common/DataVersion.h"
 #include "Common/ReminderTable.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,7 @@ protected:
     void SetUp() override
     {
         DataFileName = std::string(DefaultDataFileName);
-        Unit1::DataVersion = 0;
+        Common::DataVersion = 0;
         RecCount = 0;
         Host().showMessage = [this](const std::string& m) { messages.push_back(m); };
         Host().endProgram = [] { throw ProgramEnded{}; };
@@ -126,7 +127,7 @@ protected:
     void TearDown() override
     {
         Host() = {};
-        Unit1::DataVersion = 0;
+        Common::DataVersion = 0;
     }
 
     ScratchDirectory dir;
@@ -243,7 +244,7 @@ TEST_F(FaultInjection, DamagedOrUnusableDataFilesGetTheirMessageAndStayAsTheyAre
         c.prepare();
         const auto before = snapshot(scratch.path());
         FillTable(inMemory);
-        Unit1::DataVersion = c.dataVersion;
+        Common::DataVersion = c.dataVersion;
 
         std::string error;
         bool ended = false;

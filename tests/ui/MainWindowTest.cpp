@@ -3,6 +3,7 @@
 #include "MainWindowTestSupport.h"
 #include "support/ElfFixtures.h"
 
+#include "Common/DataVersion.h"
 #include "Common/Errors.h"
 #include "Unit1/MainWindow.h"
 #include "VInfoF/VersionInfo.h"
@@ -96,7 +97,7 @@ TEST_P(MainWindowVersion, LabelAndDataVersionComeFromTheProgramFile)
 
     TfrmGrid& w = Create();
     EXPECT_EQ(w.lblVers->text(), c.label);
-    EXPECT_EQ(Unit1::DataVersion, c.dataVersion);
+    EXPECT_EQ(Common::DataVersion, c.dataVersion);
     EXPECT_GE(w.lblVers->width(), w.lblVers->sizeHint().width());
     if (c.version.empty()) {
         ASSERT_EQ(Gui::MessageBoxScript::shown().size(), 1);
@@ -121,7 +122,7 @@ TEST_F(MainWindowTest, StartUpLoadRunsBeforeTheDataVersionIsKnown)
     const std::string before = ReadFile(Common::DataFileName);
     TfrmGrid& w = Create();
     EXPECT_EQ(Common::RecCount, 2);
-    EXPECT_EQ(Unit1::DataVersion, 3);
+    EXPECT_EQ(Common::DataVersion, 3);
     EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
 
     w.show();
@@ -384,7 +385,7 @@ TEST_F(MainWindowTest, CheckModeSavesAndEndsBeforeAnyWindow)
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[0].ReminderText.str(), "kept");
     EXPECT_EQ(saved[1].ReminderText.str(), "old version");
-    EXPECT_EQ(Unit1::DataVersion, 0);
+    EXPECT_EQ(Common::DataVersion, 0);
     EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
 }
 
@@ -406,7 +407,7 @@ TEST_F(MainWindowTest, FailedStartUpLoadOpensTheWindowWithItsDesignCaptions)
         EXPECT_EQ(Gui::MessageBoxScript::shown()[0].kind, Gui::BoxKind::Error);
         EXPECT_EQ(w.windowTitle(), "(data file name)");
         EXPECT_EQ(w.lblVers->text(), "(version)");
-        EXPECT_EQ(Unit1::DataVersion, 0);
+        EXPECT_EQ(Common::DataVersion, 0);
         EXPECT_TRUE(std::filesystem::is_directory(Common::DataFileName));
     }
 }

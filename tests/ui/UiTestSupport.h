@@ -8,6 +8,7 @@
 #include "Common/Gui/MessageBoxes.h"
 #include "Common/Gui/Modal.h"
 #include "Common/Gui/Printer.h"
+#include "Common/DataVersion.h"
 #include "Common/ReminderTable.h"
 #include "Common/SharedState.h"
 
@@ -54,7 +55,7 @@ protected:
         Common::RecCount = 0;
         Common::CurRec = 0;
         Common::DataFileName = std::string(Common::DefaultDataFileName);
-        Unit1::DataVersion = 0;
+        Common::DataVersion = 0;
         Common::EditCancelled = Common::DelResult = Common::CurResult = 0;
         savedEnd_ = Common::Host().endProgram;
         Common::Host().endProgram = [] { throw ProgramEnded(); };

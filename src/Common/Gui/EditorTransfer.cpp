@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+
+#include <optional>
 
 namespace Common {
 namespace {
@@ -31,10 +34,21 @@ Date fromQDate(QDate d)
     return Date(std::chrono::days(d.toJulianDay() - EpochJulianDay));
 }
 
+// The notes as typed, line breaks as CR LF. The raw text, because the plain one turns
+// no-break spaces into spaces.
+QString notesOf(const Gui::ReminderForm& form)
+{
+    QString notes = form.txtNotes->document()->toRawText();
+    notes.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
+    notes.replace(QChar::LineSeparator, QLatin1String("\r\n"));
+    return notes;
+}
+
 // The steps every load begins with: text, type, the two dates, frequency, interval.
 void fillFirstFields(Gui::ReminderForm& form, const TReminderRec& rec)
 {
     form.txtReminderText->setText(Gui::FromRecord(rec.ReminderText.view()));
+    form.loadedText = form.txtReminderText->text();
     form.cmbReminderType->setCurrentIndex(rec.ReminderType);
     form.StartDate->setDate(toQDate(ParseDateText(rec.StartDate.view())));
     form.EndDate->setDate(toQDate(ParseDateText(rec.EndDate.view())));
@@ -47,6 +61,7 @@ void fillLastFields(Gui::ReminderForm& form, const TReminderRec& rec)
 {
     form.txtNoticeDays->setText(QString::number(rec.NoticeDays));
     form.txtNotes->setPlainText(Gui::WithLineBreaks(Gui::FromRecord(rec.Notes.view())));
+    form.loadedNotes = notesOf(form);
 }
 
 // The day boxes count only while they are on this form; otherwise the flags stay as stored.
@@ -102,7 +117,16 @@ void LoadDeleteForm(int slot)
 
 void CopyFormToRecord(const Gui::ReminderForm& form, TReminderRec& rec)
 {
-    rec.ReminderText = Gui::ToRecord(form.txtReminderText->text());
+    // Both texts are converted before anything is stored, so a refused one changes nothing;
+    // a text the user left alone stays as its bytes are.
+    const QString text = form.txtReminderText->text();
+    const QString notes = notesOf(form);
+    const std::optional<std::string> textBytes =
+        text == form.loadedText ? std::nullopt : std::optional(Gui::ToRecord(text, "Reminder Text"));
+    const std::optional<std::string> notesBytes =
+        notes == form.loadedNotes ? std::nullopt : std::optional(Gui::ToRecord(notes, "Reminder Notes"));
+    if (textBytes)
+        rec.ReminderText = *textBytes;
     const int type = form.cmbReminderType->currentIndex();
     if (type >= rtEventReminder && type <= rtMoneyReminder)
         rec.ReminderType = std::uint8_t(type);
@@ -111,15 +135,14 @@ void CopyFormToRecord(const Gui::ReminderForm& form, TReminderRec& rec)
     const int k = form.cmbFrequency->currentIndex();
     if (k >= frOneTime && k <= frNTimesPerMonth)
         rec.Frequency = std::uint8_t(k);
-    rec.FreqInt = StrToInt(Gui::ToRecord(form.txtFreqInt->text()));
+    rec.FreqInt = StrToInt(Gui::ToRecord(form.txtFreqInt->text(), "Freq Interval"));
     if (k == frNTimesPerWeek && boxesOn(WeekBoxes, form))
         storeFlags(WeekBoxes, rec.WeekDays);
     if (k == frNTimesPerMonth && boxesOn(MonthBoxes, form))
         storeFlags(MonthBoxes, rec.MonthDays);
-    rec.NoticeDays = StrToInt(Gui::ToRecord(form.txtNoticeDays->text()));
-    QString notes = form.txtNotes->toPlainText();
-    notes.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    rec.Notes = Gui::ToRecord(notes);
+    rec.NoticeDays = StrToInt(Gui::ToRecord(form.txtNoticeDays->text(), "Notice days"));
+    if (notesBytes)
+        rec.Notes = *notesBytes;
 }
 
 void StoreForm(const Gui::ReminderForm& form, int slot)

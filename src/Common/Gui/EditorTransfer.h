@@ -20,7 +20,8 @@ void LoadDeleteForm(int slot);
 void StoreEditForm(int slot);
 
 // Copies the form's controls into rec, field by field. Throws EConvertError when the interval
-// or the notice days do not convert; rec may then be half written, so store into a copy.
+// or the notice days do not convert, EUnstorableText when a text holds a character the data
+// file cannot store; rec may then be half written, so store into a copy.
 void CopyFormToRecord(const Gui::ReminderForm& form, TReminderRec& rec);
 
 // Copies the form into Reminders[slot]; when a number does not convert, the slot is left

@@ -2,6 +2,7 @@
 // The one way into a user action: an error that ends the action is shown in the standard
 // error box and the program carries on. Qt lets no exception cross its event loop.
 
+#include "Common/CodePage.h"
 #include "Common/Gui/MessageBoxes.h"
 #include "Common/Gui/RecordText.h"
 
@@ -17,6 +18,8 @@ bool Guarded(Action&& action)
     try {
         std::forward<Action>(action)();
         return true;
+    } catch (const Common::EUnstorableText& e) {
+        ShowError(QString::fromUtf8(e.what()));   // it names characters no record text can hold
     } catch (const std::exception& e) {
         ShowError(FromRecord(e.what()));
     } catch (...) {

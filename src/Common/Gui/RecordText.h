@@ -1,5 +1,7 @@
 #pragma once
-// Record strings are 8-bit characters; Latin-1 maps each byte to one character and back.
+// Record strings are 8-bit characters in the data file's code page (Common/CodePage.h).
+
+#include "Common/CodePage.h"
 
 #include <QString>
 
@@ -10,13 +12,14 @@ namespace Gui {
 
 inline QString FromRecord(std::string_view bytes)
 {
-    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    return QString::fromStdU32String(Common::DecodeText(bytes));
 }
 
-inline std::string ToRecord(const QString& text)
+// Throws Common::EUnstorableText, naming field, when the text holds a character the code page
+// lacks. A letter typed as a base letter and an accent is stored as the one letter.
+inline std::string ToRecord(const QString& text, std::string_view field = "text")
 {
-    const QByteArray bytes = text.toLatin1();
-    return std::string(bytes.constData(), std::size_t(bytes.size()));
+    return Common::EncodeText(text.normalized(QString::NormalizationForm_C).toStdU32String(), field);
 }
 
 // Notes keep their line breaks as CR LF, and texts built for the boxes use a lone CR; Qt's

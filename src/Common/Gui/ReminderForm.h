@@ -65,6 +65,11 @@ public:
     QPlainTextEdit* txtNotes;
     QPushButton* btnCancel;
 
+    // The texts the last load put into txtReminderText and txtNotes, as the fields give them
+    // back: a text the user left alone keeps its stored bytes exactly.
+    QString loadedText;
+    QString loadedNotes;
+
     // btnAddRec, btnSaveRec or btnDelRec.
     QPushButton* actionButton() const { return action_; }
     // The last control of the form's own tab order; run-time controls follow it.
