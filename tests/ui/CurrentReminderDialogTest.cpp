@@ -222,7 +222,7 @@ TEST_F(CurrentReminderDialogTest, TabOrderAndFirstFocus)
 TEST_F(CurrentReminderDialogTest, PrintPrintsThePageAsTheDialogShowsIt)
 {
     const QString pdf = QString::fromStdString((dir_.path() / "page.pdf").string());
-    Gui::ResetPrinterForTesting();
+    Gui::ReleasePrinter();
     Gui::SetPrintDialogAnswerForTesting(Gui::PrintDialogAnswer::ToPdf(pdf));
     ScriptedUser user({press("btnPrint")});
     showSlot1({.text = "Pay the rent", .start = "01/18/2025", .noticeDays = 5, .notes = "Before noon\r\nFlat 4B"});
@@ -240,7 +240,7 @@ TEST_F(CurrentReminderDialogTest, PrintPrintsThePageAsTheDialogShowsIt)
 TEST_F(CurrentReminderDialogTest, PrintCancelledPrintsNothingAndTheRunShowsTheReminderAgain)
 {
     FillTable({MakeRecord({.text = "Pay the rent"})});
-    Gui::ResetPrinterForTesting();
+    Gui::ReleasePrinter();
     Gui::SetPrintDialogAnswerForTesting(Gui::PrintDialogAnswer::Cancelled());
     Shown again;
     ScriptedUser user({press("btnPrint"), look(again, "btnIgn")});

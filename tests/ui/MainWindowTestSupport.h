@@ -6,6 +6,7 @@
 
 #include "About/AboutBox.h"
 #include "Unit1/MainWindow.h"
+#include "Unit1/SecondaryForms.h"
 #include "Unit2/DeleteForm.h"
 #include "Unit3/CurrentReminderDialog.h"
 #include "Unit4/EditForm.h"
@@ -51,21 +52,7 @@ protected:
     }
 
     // The main window clears the form-created flags, so the forms are made anew for it.
-    static void DropForms()
-    {
-        delete Unit5::FormAdd;
-        delete Unit4::FormEdit;
-        delete Unit2::Form2;
-        delete Unit3::Form3;
-        delete About::AboutBox;
-        Unit5::FormAdd = nullptr;
-        Unit4::FormEdit = nullptr;
-        Unit2::Form2 = nullptr;
-        Unit3::Form3 = nullptr;
-        About::AboutBox = nullptr;
-        Common::FormAddCreated = Common::FormEditCreated = Common::Form2Created = false;
-        Common::Form3Created = Common::AboutBoxCreated = false;
-    }
+    static void DropForms() { Unit1::SecondaryForms::DestroyAll(); }
 
     std::unique_ptr<Unit1::TfrmGrid> window_;
 };

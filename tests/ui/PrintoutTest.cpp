@@ -124,14 +124,14 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        Gui::ResetPrinterForTesting();
+        Gui::ReleasePrinter();
         VInfoF::VerMajor = QStringLiteral("3");
         VInfoF::VerMinor = QStringLiteral("0");
         pdf_ = QString::fromStdString((dir_.path() / "printout.pdf").string());
     }
     void TearDown() override
     {
-        Gui::ResetPrinterForTesting();
+        Gui::ReleasePrinter();
         UiTest::TearDown();
     }
 

@@ -209,7 +209,7 @@ void SetPrintDialogAnswerForTesting(std::optional<PrintDialogAnswer> answer)
     scriptedAnswer() = std::move(answer);
 }
 
-void ResetPrinterForTesting()
+void ReleasePrinter()
 {
     printerSlot().reset();
 }

@@ -91,7 +91,8 @@ struct PrintDialogAnswer {
 };
 void SetPrintDialogAnswerForTesting(std::optional<PrintDialogAnswer> answer);
 
-// A fresh printer with the default canvas font, as at program start.
-void ResetPrinterForTesting();
+// Drops the printer; the next use makes a fresh one with the default canvas font, as at
+// program start.
+void ReleasePrinter();
 
 } // namespace Gui
