@@ -14,9 +14,9 @@ namespace Unit1 {
 
 void PrintReminderList()
 {
-    if (!Gui::ChoosePrinter(QApplication::activeWindow()))
+    if (!Gui::ChoosePrinter(QApplication::activeWindow(), QStringLiteral("Current reminders.pdf")))
         return;
-    Gui::PrintJob job;
+    Gui::PrintJob job(QStringLiteral("Quorvel – current reminders"));
     Gui::Printer& out = Gui::ThePrinter();
     const QString indent(10, u' ');
 

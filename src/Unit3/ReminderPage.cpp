@@ -12,9 +12,9 @@ namespace Unit3 {
 
 void PrintReminderPage(const QString& dateText, const QString& reminderText, const QStringList& noteLines)
 {
-    if (!Gui::ChoosePrinter(QApplication::activeWindow()))
+    if (!Gui::ChoosePrinter(QApplication::activeWindow(), QStringLiteral("Reminder.pdf"), 1))
         return;
-    Gui::PrintJob job;
+    Gui::PrintJob job(QStringLiteral("Quorvel – ") + reminderText);
     Gui::Printer& canvas = Gui::ThePrinter();
 
     canvas.setFontSize(40);

@@ -9,7 +9,7 @@ class QPlainTextEdit;
 namespace Unit3 {
 
 // Asks for the printer, then prints the one page: title, credit line, date, text and the
-// notes lines a quarter inch apart at 300 dpi. Cancelling the dialog prints nothing.
+// notes lines a quarter inch apart. Cancelling the dialog prints nothing.
 void PrintReminderPage(const QString& dateText, const QString& reminderText, const QStringList& noteLines);
 
 // The memo's lines as the box shows them: split at line breaks and at its word-wrap points;

@@ -1,5 +1,7 @@
 // The two printouts, printed to PDF and read back with poppler: texts, positions, fonts.
 
+#include "PdfText.h"
+#include "PrintDialogDriver.h"
 #include "UiTestSupport.h"
 
 #include "Common/Errors.h"
@@ -15,97 +17,15 @@
 #include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QTimer>
-#include <QXmlStreamReader>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 using namespace TestSupport;
 
 namespace {
-
-struct Word {
-    QString text;
-    double x = 0, y = 0, xMax = 0, yMax = 0;   // points from the page's top-left
-    int page = 0;                              // from 1
-};
-
-struct PdfText {
-    int pages = 0;
-    QList<Word> words;
-
-    const Word* find(const QString& text) const
-    {
-        for (const Word& w : words)
-            if (w.text == text)
-                return &w;
-        return nullptr;
-    }
-    int count(const QString& text) const
-    {
-        return int(std::count_if(words.begin(), words.end(), [&](const Word& w) { return w.text == text; }));
-    }
-};
-
-// One printed line: its words in order and where the first one starts.
-struct Line {
-    int page;
-    double x, y;
-    QString text;   // words joined by one space
-};
-
-QByteArray run(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
-}
-
-PdfText readPdf(const QString& file)
-{
-    PdfText pdf;
-    QXmlStreamReader xml(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")}));
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == u"page") {
-            ++pdf.pages;
-        } else if (xml.name() == u"word") {
-            const auto attr = xml.attributes();
-            Word w;
-            w.x = attr.value(QLatin1String("xMin")).toDouble();
-            w.y = attr.value(QLatin1String("yMin")).toDouble();
-            w.xMax = attr.value(QLatin1String("xMax")).toDouble();
-            w.yMax = attr.value(QLatin1String("yMax")).toDouble();
-            w.page = pdf.pages;
-            w.text = xml.readElementText();
-            pdf.words.append(w);
-        }
-    }
-    return pdf;
-}
-
-QList<Line> linesOf(const PdfText& pdf)
-{
-    QList<Line> lines;
-    for (const Word& w : pdf.words) {
-        if (!lines.isEmpty() && lines.last().page == w.page && std::abs(lines.last().y - w.y) < 1.0) {
-            lines.last().text += u' ' + w.text;
-            continue;
-        }
-        lines.append({w.page, w.x, w.y, w.text});
-    }
-    return lines;
-}
-
-QString fontsOf(const QString& file)
-{
-    return QString::fromLatin1(run(QStringLiteral("pdffonts"), {file}));
-}
 
 // A reminder for the listing, built up from its text.
 struct Listed {
@@ -160,26 +80,60 @@ protected:
 
 // ---- the current-reminder page ----
 
-TEST_F(PrintoutTest, PageItemsSitAtTheirDevicePositionsAtEachResolution)
+// Printers report all kinds of resolutions; the page must not move or shrink with them.
+TEST_F(PrintoutTest, PageIsTheSameAtEveryResolution)
 {
-    for (int dpi : {300, 600}) {
+    for (int dpi : {72, 300, 360, 600, 1200}) {
         SCOPED_TRACE(dpi);
         const QString file = pdf_ + QString::number(dpi);
         printTo(file, dpi);
         printPage({QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")});
-        const PdfText pdf = readPdf(file);
+        const PdfText pdf = ReadPdf(file);
         ASSERT_EQ(pdf.pages, 1);
 
-        // In printing order: where each line's text starts, in dots.
+        // In printing order: where each line's text starts, in dots of 1/300 inch.
         const QPoint items[] = {{600, 100}, {850, 325}, {250, 500}, {250, 575},
                                 {250, 650}, {300, 725}, {300, 800}, {300, 875}};
-        const QList<Line> lines = linesOf(pdf);
+        const QList<Line> lines = LinesOf(pdf);
         ASSERT_EQ(lines.size(), qsizetype(std::size(items)));
-        const double dot = 72.0 / dpi;
+        const double dot = 72.0 / 300;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             SCOPED_TRACE(lines[i].text.toStdString());
             EXPECT_NEAR(lines[i].x, origin().x() + items[i].x() * dot, 1.0);
             EXPECT_NEAR(lines[i].y, origin().y() + items[i].y() * dot, 2.0);
+        }
+        // Fonts keep their point sizes: the 12-point date line stands about 12 points high.
+        const Word* date = pdf.find(QStringLiteral("date:"));
+        ASSERT_NE(date, nullptr);
+        EXPECT_NEAR(date->yMax - date->y, 12 * 1.15, 2.0);
+    }
+}
+
+TEST_F(PrintoutTest, ListingKeepsItsLinesAndPageBreaksAtEveryResolution)
+{
+    std::vector<Common::TReminderRec> records;
+    for (int i = 1; i <= 80; ++i)
+        records.push_back(Listed("item" + std::to_string(i)).notes("a note long enough to be seen " + std::to_string(i)));
+    FillTable(records);
+    printTo(pdf_, 300);
+    Unit1::PrintReminderList();
+    const PdfText reference = ReadPdf(pdf_);
+    ASSERT_GT(reference.pages, 1);
+    for (int dpi : {72, 600, 1200}) {
+        SCOPED_TRACE(dpi);
+        const QString file = pdf_ + QString::number(dpi);
+        printTo(file, dpi);
+        Unit1::PrintReminderList();
+        const PdfText pdf = ReadPdf(file);
+        ASSERT_EQ(pdf.pages, reference.pages);
+        ASSERT_EQ(pdf.words.size(), reference.words.size());
+        for (qsizetype i = 0; i < pdf.words.size(); ++i) {
+            const Word& w = pdf.words[i];
+            const Word& r = reference.words[i];
+            ASSERT_EQ(w.text, r.text);
+            ASSERT_EQ(w.page, r.page) << w.text.toStdString();
+            EXPECT_NEAR(w.x, r.x, 0.3) << w.text.toStdString();
+            EXPECT_NEAR(w.y, r.y, 0.3) << w.text.toStdString();
         }
     }
 }
@@ -188,19 +142,19 @@ TEST_F(PrintoutTest, PageCarriesItsTextsInTheirFonts)
 {
     printTo(pdf_);
     printPage({QStringLiteral("Bring the receipt")});
-    const QList<Line> lines = linesOf(readPdf(pdf_));
+    const QList<Line> lines = LinesOf(ReadPdf(pdf_));
     QStringList texts;
     for (const Line& l : lines)
         texts.append(l.text);
     EXPECT_EQ(texts, (QStringList{"Current Reminder", "from Quorvel, by Brannic", "Reminder date: 01/15/2025",
                                   "Reminder text: Pay the rent", "Reminder notes:", "Bring the receipt"}));
 
-    const QString fonts = fontsOf(pdf_);
+    const QString fonts = FontsOf(pdf_);
     EXPECT_TRUE(fonts.contains(QLatin1String("Z003"))) << fonts.toStdString();
     EXPECT_TRUE(fonts.contains(QLatin1String("LiberationSerif"))) << fonts.toStdString();
 
     // The title is blue, the date line black.
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"),
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"),
                                      QStringLiteral("-singlefile"), pdf_, pdf_});
     const QImage image(pdf_ + QStringLiteral(".png"));
     ASSERT_FALSE(image.isNull());
@@ -229,7 +183,7 @@ TEST_F(PrintoutTest, NotesBelowThePrintableAreaAreLost)
         notes.append(QStringLiteral("note%1").arg(n));
     printTo(pdf_);
     printPage(notes);
-    const PdfText pdf = readPdf(pdf_);
+    const PdfText pdf = ReadPdf(pdf_);
     EXPECT_EQ(pdf.pages, 1);
     const double dot = 72.0 / 300;
     const double lineHeight = 20;   // 12 pt text with room to spare
@@ -274,7 +228,7 @@ TEST_F(PrintoutTest, RealPrintDialogBelongsToItsFormAndCancelReturnsFalse)
         }
     });
     Gui::SetPrintDialogAnswerForTesting(std::nullopt);
-    EXPECT_FALSE(Gui::ChoosePrinter(&form));
+    EXPECT_FALSE(Gui::ChoosePrinter(&form, QStringLiteral("Reminder.pdf")));
     EXPECT_EQ(name, QStringLiteral("PrintDialog1"));
     EXPECT_EQ(parent, &form);
 }
@@ -289,7 +243,126 @@ TEST_F(PrintoutTest, PrinterThatCannotBeginReportsAnError)
     // The printer is free for the next job.
     printTo(pdf_);
     Unit1::PrintReminderList();
-    EXPECT_EQ(readPdf(pdf_).pages, 1);
+    EXPECT_EQ(ReadPdf(pdf_).pages, 1);
+}
+
+// ---- what the print dialog offers ----
+
+// Sets an environment variable for one test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+TEST_F(PrintoutTest, PrintToFileOffersANamedFileInTheDocumentsFolderAndNamesTheJob)
+{
+    const QString home = QString::fromStdString((dir_.path() / "home").string());
+    const ScopedEnv homeEnv("HOME", home.toUtf8());
+    const ScopedEnv configEnv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    FillTable({Listed("Dentist")});
+
+    struct Case { const char* name; bool documentsFolder; std::function<void()> print; QString file; QString title; bool onePage; };
+    const Case cases[] = {
+        {"listing, no documents folder yet", false, [] { Unit1::PrintReminderList(); },
+         home + QStringLiteral("/Current reminders.pdf"), QStringLiteral("Quorvel – current reminders"), false},
+        {"listing", true, [] { Unit1::PrintReminderList(); },
+         home + QStringLiteral("/Documents/Current reminders.pdf"), QStringLiteral("Quorvel – current reminders"), false},
+        {"page", true, [this] { printPage({}); },
+         home + QStringLiteral("/Documents/Reminder.pdf"), QStringLiteral("Quorvel – Pay the rent"), true},
+    };
+    std::filesystem::create_directories(home.toStdString());
+    Gui::SetPrintDialogAnswerForTesting(std::nullopt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.documentsFolder)
+            std::filesystem::create_directories((home + QStringLiteral("/Documents")).toStdString());
+        const ModalFallback fallback;
+        PrintDialogDriver dialog(PrintChoice{});
+        c.print();
+        ASSERT_TRUE(dialog.answered());
+        EXPECT_EQ(dialog.offeredFile, c.file);
+        // A one-page printout offers no range beyond its page.
+        if (c.onePage)
+            EXPECT_EQ(dialog.lastPage, 1);
+        else
+            EXPECT_GT(dialog.lastPage, 1);
+        ASSERT_TRUE(QFile::exists(c.file));
+        EXPECT_EQ(PdfInfo(c.file, QStringLiteral("Title")), c.title);
+        EXPECT_EQ(PdfInfo(c.file, QStringLiteral("Creator")), QStringLiteral("Quorvel"));
+        QFile::remove(c.file);
+    }
+}
+
+TEST_F(PrintoutTest, CopiesAndPageRangeChosenInTheDialogArePrinted)
+{
+    std::vector<Common::TReminderRec> records;
+    for (int i = 1; i <= 60; ++i)
+        records.push_back(Listed("item" + std::to_string(i)));
+    FillTable(records);
+    printTo(pdf_);
+    Unit1::PrintReminderList();
+    const QStringList reference = ReadPdf(pdf_).pageTexts();
+    ASSERT_GE(reference.size(), 3);
+    const int n = int(reference.size());
+
+    struct Case { const char* name; PrintChoice choice; QList<int> pages; };
+    auto all = [n](int times, bool collated) {
+        QList<int> pages;
+        for (int c = 0; c < (collated ? times : 1); ++c)
+            for (int p = 1; p <= n; ++p)
+                for (int k = 0; k < (collated ? 1 : times); ++k)
+                    pages.append(p);
+        return pages;
+    };
+    const Case cases[] = {
+        {"one copy", PrintChoice{}, all(1, true)},
+        {"two copies, collated", PrintChoice{}.times(2), all(2, true)},
+        {"two copies, not collated", PrintChoice{}.times(2, false), all(2, false)},
+        {"pages 2 to 2", PrintChoice{}.range(2, 2), {2}},
+        {"pages 2 to 3, two copies", PrintChoice{}.range(2, 3).times(2), {2, 3, 2, 3}},
+    };
+    Gui::SetPrintDialogAnswerForTesting(std::nullopt);
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = pdf_ + QString::number(++run);
+        const ModalFallback fallback;
+        PrintDialogDriver dialog(PrintChoice(c.choice).into(file));
+        Unit1::PrintReminderList();
+        ASSERT_TRUE(dialog.answered());
+        QStringList expected;
+        for (int p : c.pages)
+            expected.append(reference[p - 1]);
+        EXPECT_EQ(ReadPdf(file).pageTexts(), expected);
+    }
+}
+
+TEST_F(PrintoutTest, RangeWithoutAPageOfThePrintoutSaysSo)
+{
+    FillTable({Listed("Dentist")});
+    Gui::SetPrintDialogAnswerForTesting(std::nullopt);
+    const ModalFallback fallback;
+    PrintDialogDriver dialog(PrintChoice{}.into(pdf_).range(3, 4));
+    EXPECT_FALSE(Gui::Guarded([] { Unit1::PrintReminderList(); }));
+    ASSERT_EQ(Gui::MessageBoxScript::shown().size(), 1);
+    EXPECT_EQ(Gui::MessageBoxScript::shown()[0].text,
+              QStringLiteral("None of the pages chosen is in the printout (pages 1 to 1)."));
+    EXPECT_FALSE(QFile::exists(pdf_));
 }
 
 // ---- the memo's lines as shown ----
@@ -350,7 +423,7 @@ TEST_F(PrintoutTest, ListingSelectsRemindersWhoseNoticeWindowHasOpened)
     printTo(pdf_);
     Unit1::PrintReminderList();
     QStringList texts;
-    for (const Line& l : linesOf(readPdf(pdf_)))
+    for (const Line& l : LinesOf(ReadPdf(pdf_)))
         texts.append(l.text);
     EXPECT_EQ(texts, (QStringList{
                          "Quorvel, vers. 3.0 - Current Reminders Listing",
@@ -366,7 +439,7 @@ TEST_F(PrintoutTest, ListingIndentsItsLinesAndNotesContinueAtTheLeftEdge)
     FillTable({Listed("Dentist").notes("Call ahead\r\nbring card")});
     printTo(pdf_);
     Unit1::PrintReminderList();
-    const QList<Line> lines = linesOf(readPdf(pdf_));
+    const QList<Line> lines = LinesOf(ReadPdf(pdf_));
     ASSERT_EQ(lines.size(), 5);
     const double left = origin().x();
     const double ten = lines[0].x - left;   // ten spaces in the printer's font
@@ -391,9 +464,9 @@ TEST_F(PrintoutTest, ListingBreaksLongNotesAtTheLineEnd)
     for (int i = 0; notes.size() < 240; ++i)
         notes += "chunk" + std::to_string(i) + "-";
     FillTable({Listed("Long").notes(notes)});
-    printTo(pdf_, 600);   // at 600 dpi the 8 pt text fills more than a line
+    printTo(pdf_);
     Unit1::PrintReminderList();
-    const QList<Line> lines = linesOf(readPdf(pdf_));
+    const QList<Line> lines = LinesOf(ReadPdf(pdf_));
     ASSERT_GE(lines.size(), 5);
     QString printed;
     for (qsizetype i = 3; i < lines.size(); ++i)
@@ -401,7 +474,7 @@ TEST_F(PrintoutTest, ListingBreaksLongNotesAtTheLineEnd)
     EXPECT_EQ(printed, QString::fromStdString(notes));
     EXPECT_NEAR(lines[4].x, origin().x(), 0.5);
     const double right = origin().x() + Gui::ThePrinter().device().pageLayout().paintRect(QPageLayout::Point).width();
-    const PdfText pdf = readPdf(pdf_);
+    const PdfText pdf = ReadPdf(pdf_);
     for (const Word& w : pdf.words)
         EXPECT_LE(w.xMax, right + 0.5) << w.text.toStdString();
 }
@@ -414,7 +487,7 @@ TEST_F(PrintoutTest, ListingRunsOnToNewPages)
     FillTable(records);
     printTo(pdf_);
     Unit1::PrintReminderList();
-    const PdfText pdf = readPdf(pdf_);
+    const PdfText pdf = ReadPdf(pdf_);
     EXPECT_GT(pdf.pages, 1);
     int lastPage = 1;
     for (int i = 1; i <= 120; ++i) {
@@ -430,7 +503,7 @@ TEST_F(PrintoutTest, ListingRunsOnToNewPages)
         EXPECT_LE(w.yMax, printableBottom() + 0.5) << w.text.toStdString();
     // A page is filled before the next begins, and the next starts at the top. Empty lines
     // leave no words, so allow for two of them at either end.
-    const QList<Line> lines = linesOf(pdf);
+    const QList<Line> lines = LinesOf(pdf);
     const double lineHeight = lines[3].y - lines[2].y;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines[i].page != lines[i - 1].page) {
@@ -442,12 +515,22 @@ TEST_F(PrintoutTest, ListingRunsOnToNewPages)
 
 TEST_F(PrintoutTest, ListingThatFillsItsLastPageAddsNoBlankPage)
 {
-    // Learn how many lines a page holds in the printer's font.
-    FillTable({});
+    // Learn how many lines a page holds from where a long listing breaks: the text of item i
+    // is line 3 + 4 (i - 1) of the printout, counted from 0 with the empty ones.
+    std::vector<Common::TReminderRec> items;
+    for (int i = 1; i <= 120; ++i)
+        items.push_back(Listed("item" + std::to_string(i)));
+    FillTable(items);
     printTo(pdf_);
     Unit1::PrintReminderList();
-    const QFontMetrics metrics(Gui::ThePrinter().font(), &Gui::ThePrinter().device());
-    const int perPage = Gui::ThePrinter().device().height() / metrics.lineSpacing();
+    const QList<Line> learned = LinesOf(ReadPdf(pdf_));
+    const double top = learned[0].y;
+    const double lineHeight = learned[2].y - learned[1].y;
+    const auto next = std::find_if(learned.begin(), learned.end(),
+                                   [](const Line& l) { return l.page == 2 && l.text.startsWith(u"item"); });
+    ASSERT_NE(next, learned.end());
+    const int item = next->text.mid(4).toInt();
+    const int perPage = 3 + 4 * (item - 1) - int(std::lround((next->y - top) / lineHeight));
     ASSERT_GT(perPage, 10);
 
     // Two heading lines and four per reminder; line breaks in the last notes make up the rest.
@@ -463,7 +546,7 @@ TEST_F(PrintoutTest, ListingThatFillsItsLastPageAddsNoBlankPage)
         const QString file = pdf_ + QString::number(total);
         printTo(file);
         Unit1::PrintReminderList();
-        const PdfText pdf = readPdf(file);
+        const PdfText pdf = ReadPdf(file);
         const int lastWithText = total - 1;
         EXPECT_EQ(pdf.pages, (lastWithText + perPage - 1) / perPage);
         ASSERT_NE(pdf.find(QStringLiteral("end")), nullptr);
@@ -476,7 +559,7 @@ TEST_F(PrintoutTest, ListingOfNothingCurrentIsItsHeading)
     FillTable({Listed("next month").start("02/15/2025")});
     printTo(pdf_);
     Unit1::PrintReminderList();
-    const QList<Line> lines = linesOf(readPdf(pdf_));
+    const QList<Line> lines = LinesOf(ReadPdf(pdf_));
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0].text, QStringLiteral("Quorvel, vers. 3.0 - Current Reminders Listing"));
 }
@@ -492,7 +575,7 @@ TEST_F(PrintoutTest, UnreadableStartDateStopsTheListingAndKeepsWhatWasWritten)
     EXPECT_FALSE(Gui::Guarded([] { Unit1::PrintReminderList(); }));
     ASSERT_EQ(Gui::MessageBoxScript::shown().size(), 1);
     EXPECT_EQ(Gui::MessageBoxScript::shown()[0].text, QStringLiteral("'13/45/2025' is not a valid date"));
-    const PdfText pdf = readPdf(pdf_);
+    const PdfText pdf = ReadPdf(pdf_);
     EXPECT_EQ(pdf.count(QStringLiteral("before")), 1);
     EXPECT_EQ(pdf.count(QStringLiteral("broken")), 0);
     EXPECT_EQ(pdf.count(QStringLiteral("after")), 0);
@@ -504,8 +587,8 @@ TEST_F(PrintoutTest, ListingKeepsTheFontThePageLeftOnThePrinter)
     FillTable({Listed("Dentist")});
     printTo(pdf_);
     Unit1::PrintReminderList();
-    EXPECT_TRUE(fontsOf(pdf_).contains(QLatin1String("LiberationSans")));
-    EXPECT_FALSE(fontsOf(pdf_).contains(QLatin1String("LiberationSerif")));
+    EXPECT_TRUE(FontsOf(pdf_).contains(QLatin1String("LiberationSans")));
+    EXPECT_FALSE(FontsOf(pdf_).contains(QLatin1String("LiberationSerif")));
 
     const QString page = pdf_ + QStringLiteral(".page");
     printTo(page);
@@ -513,7 +596,7 @@ TEST_F(PrintoutTest, ListingKeepsTheFontThePageLeftOnThePrinter)
     const QString after = pdf_ + QStringLiteral(".after");
     printTo(after);
     Unit1::PrintReminderList();
-    const QString fonts = fontsOf(after);
+    const QString fonts = FontsOf(after);
     EXPECT_TRUE(fonts.contains(QLatin1String("LiberationSerif"))) << fonts.toStdString();
     EXPECT_FALSE(fonts.contains(QLatin1String("LiberationSans"))) << fonts.toStdString();
     EXPECT_EQ(Gui::ThePrinter().font().pointSize(), 12);

@@ -2,10 +2,15 @@
 
 #include "Common/Gui/RecordText.h"
 
+#include <QDir>
+#include <QPainter>
 #include <QPrintDialog>
+#include <QStandardPaths>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace Gui {
 namespace {
@@ -22,14 +27,12 @@ std::optional<PrintDialogAnswer>& scriptedAnswer()
     return answer;
 }
 
-// A PDF has no dots of its own; 300 per inch lays the page out as on a common office printer.
-constexpr int PdfDotsPerInch = 300;
-
-void useOutputFile(QPrinter& printer, const QString& file, int dotsPerInch)
+QString documentsFile(const QString& name)
 {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    printer.setResolution(dotsPerInch);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(name);
 }
 
 } // namespace
@@ -40,64 +43,122 @@ Printer::Printer()
     , font_(QStringLiteral("MS Sans Serif"), 8)
     , color_(Qt::black)
 {
+    printer_.setCreator(QStringLiteral("Quorvel"));
 }
 
 void Printer::setFontName(const QString& name)
 {
     font_.setFamily(name);
-    applyFont();
 }
 
 void Printer::setFontSize(int points)
 {
     font_.setPointSize(points);
-    applyFont();
 }
 
 void Printer::setFontColor(const QColor& color)
 {
     color_ = color;
-    applyFont();
 }
 
-void Printer::applyFont()
+void Printer::requireOpen() const
 {
-    if (!painter_.isActive())
-        return;
-    painter_.setFont(font_);
-    painter_.setPen(color_);
+    if (!open_)
+        throw std::runtime_error("Printer is not printing");
+}
+
+QSizeF Printer::canvasSize() const
+{
+    return printer_.pageLayout().paintRect(QPageLayout::Inch).size() * CanvasDotsPerInch;
+}
+
+// The painter is scaled from canvas dots to device dots, so a font is shrunk by the same
+// factor beforehand to keep its size in points.
+QFont Printer::deviceFont(const QFont& font) const
+{
+    QFont scaled(font);
+    scaled.setPointSizeF(font.pointSizeF() * CanvasDotsPerInch / printer_.resolution());
+    return scaled;
+}
+
+// The canvas font's measures in canvas dots, the same on every device.
+QFontMetricsF Printer::metrics() const
+{
+    return QFontMetricsF(deviceFont(font_), &printer_);
 }
 
 void Printer::textOut(int x, int y, const QString& text)
 {
-    if (!painter_.isActive())
-        throw std::runtime_error("Printer is not printing");
+    requireOpen();
     // Text starting below the printable area is not printed; the clip cuts the rest.
-    if (y >= printer_.height())
+    if (y >= canvasSize().height())
         return;
-    painter_.drawText(x, y + painter_.fontMetrics().ascent(), text);
+    pages_.back().push_back({font_, color_, QPointF(x, y + metrics().ascent()), text});
 }
 
-void Printer::beginJob()
+void Printer::beginJob(const QString& title)
 {
-    if (painter_.isActive())
+    if (open_)
         throw std::runtime_error("Printing in progress");
-    if (!painter_.begin(&printer_)) {
-        const QString target = printer_.outputFileName().isEmpty()
-            ? QStringLiteral("The printer \"%1\" could not begin the print job.").arg(printer_.printerName())
-            : QStringLiteral("Cannot print to the file \"%1\".").arg(printer_.outputFileName());
-        throw std::runtime_error(ToRecord(target));
-    }
-    painter_.setClipRect(0, 0, printer_.width(), printer_.height());
-    applyFont();
+    printer_.setDocName(title);
+    pages_.assign(1, {});
+    open_ = true;
     x_ = 0;
     y_ = 0;
     pendingPages_ = 0;
 }
 
+std::vector<int> Printer::pagesToSend(int count) const
+{
+    std::vector<int> chosen;
+    for (int page = 1; page <= count; ++page) {
+        if (printer_.printRange() != QPrinter::PageRange || printer_.pageRanges().contains(page))
+            chosen.push_back(page);
+    }
+    if (chosen.empty())
+        throw std::runtime_error(ToRecord(QStringLiteral("None of the pages chosen is in the printout (pages 1 to %1).").arg(count)));
+    // A queue makes the copies itself; a PDF leaves them to the program.
+    const int copies = printer_.supportsMultipleCopies() ? 1 : std::max(1, printer_.copyCount());
+    std::vector<int> sequence;
+    if (printer_.collateCopies()) {
+        for (int c = 0; c < copies; ++c)
+            sequence.insert(sequence.end(), chosen.begin(), chosen.end());
+    } else {
+        for (int page : chosen)
+            sequence.insert(sequence.end(), std::size_t(copies), page);
+    }
+    return sequence;
+}
+
 void Printer::endJob()
 {
-    painter_.end();
+    requireOpen();
+    open_ = false;
+    const std::vector<std::vector<Item>> pages = std::exchange(pages_, {});
+    const std::vector<int> sequence = pagesToSend(int(pages.size()));
+
+    QPainter painter;
+    if (!painter.begin(&printer_)) {
+        const QString target = printer_.outputFileName().isEmpty()
+            ? QStringLiteral("The printer \"%1\" could not begin the print job.").arg(printer_.printerName())
+            : QStringLiteral("Cannot print to the file \"%1\".").arg(printer_.outputFileName());
+        throw std::runtime_error(ToRecord(target));
+    }
+    const qreal scale = qreal(printer_.resolution()) / CanvasDotsPerInch;
+    painter.scale(scale, scale);
+    painter.setClipRect(QRectF(QPointF(0, 0), canvasSize()));
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        if (i > 0 && !printer_.newPage()) {
+            painter.end();
+            throw std::runtime_error("The printer could not begin a new page.");
+        }
+        for (const Item& item : pages[std::size_t(sequence[i] - 1)]) {
+            painter.setFont(deviceFont(item.font));
+            painter.setPen(item.color);
+            painter.drawText(item.baseline, item.text);
+        }
+    }
+    painter.end();
 }
 
 void Printer::write(const QString& text)
@@ -119,10 +180,9 @@ void Printer::write(const QString& text)
 
 void Printer::writeRun(const QString& run)
 {
-    if (!painter_.isActive())
-        throw std::runtime_error("Printer is not printing");
-    const QFontMetrics metrics = painter_.fontMetrics();
-    const int lineWidth = printer_.width();
+    requireOpen();
+    const QFontMetricsF measure = metrics();
+    const qreal lineWidth = canvasSize().width();
     QString rest = run;
     while (!rest.isEmpty()) {
         // The longest start of the text that fits into what is left of the line.
@@ -130,7 +190,7 @@ void Printer::writeRun(const QString& run)
         qsizetype hi = rest.size();
         while (lo < hi) {
             const qsizetype mid = (lo + hi + 1) / 2;
-            if (x_ + metrics.horizontalAdvance(rest.left(mid)) <= lineWidth)
+            if (x_ + measure.horizontalAdvance(rest.left(mid)) <= lineWidth)
                 lo = mid;
             else
                 hi = mid - 1;
@@ -144,8 +204,8 @@ void Printer::writeRun(const QString& run)
         }
         const QString piece = rest.left(lo);
         startPendingPages();
-        textOut(x_, y_, piece);
-        x_ += metrics.horizontalAdvance(piece);
+        pages_.back().push_back({font_, color_, QPointF(x_, y_ + measure.ascent()), piece});
+        x_ += measure.horizontalAdvance(piece);
         rest.remove(0, lo);
         if (!rest.isEmpty())
             endLine();
@@ -154,12 +214,11 @@ void Printer::writeRun(const QString& run)
 
 void Printer::endLine()
 {
-    if (!painter_.isActive())
-        throw std::runtime_error("Printer is not printing");
-    const int lineHeight = painter_.fontMetrics().lineSpacing();
+    requireOpen();
+    const qreal lineHeight = metrics().lineSpacing();
     x_ = 0;
     y_ += lineHeight;
-    if (y_ + lineHeight > printer_.height()) {
+    if (y_ + lineHeight > canvasSize().height()) {
         // The sheet is fed when text arrives for it, so empty lines at the end of a
         // printout do not send out a blank sheet.
         ++pendingPages_;
@@ -169,10 +228,8 @@ void Printer::endLine()
 
 void Printer::startPendingPages()
 {
-    for (; pendingPages_ > 0; --pendingPages_) {
-        if (!printer_.newPage())
-            throw std::runtime_error("The printer could not begin a new page.");
-    }
+    for (; pendingPages_ > 0; --pendingPages_)
+        pages_.emplace_back();
 }
 
 Printer& ThePrinter()
@@ -183,25 +240,30 @@ Printer& ThePrinter()
     return *printer;
 }
 
-bool ChoosePrinter(QWidget* parent)
+bool ChoosePrinter(QWidget* parent, const QString& fileName, int lastPage)
 {
     QPrinter& printer = ThePrinter().device();
     if (const std::optional<PrintDialogAnswer>& answer = scriptedAnswer()) {
-        if (answer->accepted)
-            useOutputFile(printer, answer->pdfFile, answer->dotsPerInch);
+        if (answer->accepted) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(answer->pdfFile);
+            printer.setResolution(answer->dotsPerInch);
+        }
         return answer->accepted;
     }
+    // Print to File starts with a whole file name; the printer chosen last stays chosen.
+    const QString chosen = printer.printerName();
+    printer.setOutputFileName(documentsFile(fileName));
+    if (!chosen.isEmpty())
+        printer.setPrinterName(chosen);
+
     QPrintDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("PrintDialog1"));
-    // The printouts always print every page.
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    if (printer.outputFormat() == QPrinter::PdfFormat)
-        printer.setResolution(PdfDotsPerInch);
-    return true;
+    dialog.setMinMax(1, lastPage);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void SetPrintDialogAnswerForTesting(std::optional<PrintDialogAnswer> answer)

@@ -1,15 +1,17 @@
 #pragma once
-// The printer: the print dialog, a page canvas that draws at device positions, and a
+// The printer: the print dialog, a page canvas that draws at fixed positions, and a
 // line-oriented text output. One printer serves the whole run, so the canvas font that one
 // printout sets is still there for the next.
 
 #include <QColor>
 #include <QFont>
-#include <QPainter>
+#include <QFontMetricsF>
 #include <QPrinter>
 #include <QString>
 
+#include <climits>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -17,13 +19,17 @@ namespace Gui {
 
 class Printer {
 public:
+    // Every printer gets the same page: positions are dots of this canvas, scaled to the
+    // device's own resolution, whatever the driver reports.
+    static constexpr int CanvasDotsPerInch = 300;
+
     Printer();
 
     // The printer the last confirmed print dialog chose.
     QPrinter& device() { return printer_; }
 
-    // Page canvas. Positions are device dots from the top-left of the printable area,
-    // never scaled to the resolution; font sizes are points.
+    // Page canvas. Positions are canvas dots from the top-left of the printable area; font
+    // sizes are points.
     void setFontName(const QString& name);
     void setFontSize(int points);
     void setFontColor(const QColor& color);
@@ -31,10 +37,12 @@ public:
     // Draws the text with its top-left corner at (x, y). Only while a job is open.
     void textOut(int x, int y, const QString& text);
 
-    // Text output. beginJob throws std::runtime_error when the job cannot begin.
-    void beginJob();
+    // Text output. The title names the job on the queue and in a PDF.
+    void beginJob(const QString& title);
+    // Sends the pages in the range the dialog chose, as many times as the device leaves
+    // copies to the program. Throws std::runtime_error when the printer fails.
     void endJob();
-    bool jobOpen() const { return painter_.isActive(); }
+    bool jobOpen() const { return open_; }
     // Writes at the current position in the canvas font: a line feed ends the line, a
     // carriage return is dropped, and a text too wide for the line breaks after the last
     // character that fits.
@@ -44,16 +52,29 @@ public:
     void writeLine(const QString& text) { write(text); endLine(); }
 
 private:
+    struct Item {
+        QFont font;
+        QColor color;
+        QPointF baseline;   // canvas dots
+        QString text;
+    };
+
+    void requireOpen() const;
     void writeRun(const QString& run);
     void startPendingPages();
-    void applyFont();
+    QSizeF canvasSize() const;
+    QFont deviceFont(const QFont& font) const;
+    QFontMetricsF metrics() const;
+    // The order of the pages to send, from 1: the range chosen, each copy the program makes.
+    std::vector<int> pagesToSend(int count) const;
 
     QPrinter printer_;
-    QPainter painter_;
     QFont font_;
     QColor color_;
-    int x_ = 0;
-    int y_ = 0;
+    bool open_ = false;
+    std::vector<std::vector<Item>> pages_;   // laid out while the job is open, sent at its end
+    qreal x_ = 0;
+    qreal y_ = 0;
     int pendingPages_ = 0;   // pages the lines have moved on to, not yet begun
 };
 
@@ -61,15 +82,23 @@ private:
 Printer& ThePrinter();
 
 // Shows the print dialog; true when the user confirms, and the printer chosen there is the
-// one printed on. False when cancelled.
-bool ChoosePrinter(QWidget* parent);
+// one printed on. False when cancelled. Print to File offers fileName in the documents
+// folder; the page range goes up to lastPage.
+bool ChoosePrinter(QWidget* parent, const QString& fileName, int lastPage = INT_MAX);
 
 // Opens the text output for one printout. If an error stops the printout before close(),
 // the job is still ended, so what was written is printed and the printer is free again.
 class PrintJob {
 public:
-    PrintJob() { ThePrinter().beginJob(); }
-    ~PrintJob() { close(); }
+    explicit PrintJob(const QString& title) { ThePrinter().beginJob(title); }
+    ~PrintJob()
+    {
+        // Only reached without close() when an error is on its way out; that one is reported.
+        try {
+            close();
+        } catch (...) {
+        }
+    }
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
     void close()
