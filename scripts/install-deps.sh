@@ -19,6 +19,8 @@ packages=(
   python3
   # tests: reading printed PDFs, validating desktop files
   poppler-utils desktop-file-utils appstream
+  # tests: typed dates under generated locales
+  locales
   # desktop integration: icon sizes rendered from the SVG, the Debian package's dependencies
   librsvg2-bin dpkg-dev
 )

@@ -1,10 +1,10 @@
 #include "Unit2/DeleteForm.h"
 
+#include "Common/Gui/DateField.h"
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/SharedState.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>

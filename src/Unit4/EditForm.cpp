@@ -1,11 +1,11 @@
 #include "Unit4/EditForm.h"
 
 #include "Common/Gui/EditorTransfer.h"
+#include "Common/Gui/DateField.h"
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/SharedState.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -1,12 +1,12 @@
 #include "Unit5/AddForm.h"
 
 #include "Common/Gui/EditorTransfer.h"
+#include "Common/Gui/DateField.h"
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/ReminderTable.h"
 #include "Common/SharedState.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>

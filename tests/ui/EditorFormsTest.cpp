@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include "Common/Gui/DateField.h"
 #include <QDateEdit>
 #include <QFocusEvent>
 #include <QLabel>

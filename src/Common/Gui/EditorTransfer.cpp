@@ -1,6 +1,7 @@
 #include "Common/Gui/EditorTransfer.h"
 
 #include "Common/DateText.h"
+#include "Common/Gui/DateField.h"
 #include "Common/Gui/RecordText.h"
 #include "Common/Gui/ReminderForm.h"
 #include "Common/ReminderTable.h"
@@ -10,7 +11,6 @@
 #include "Unit5/AddForm.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -50,8 +50,8 @@ void fillFirstFields(Gui::ReminderForm& form, const TReminderRec& rec)
     form.txtReminderText->setText(Gui::FromRecord(rec.ReminderText.view()));
     form.loadedText = form.txtReminderText->text();
     form.cmbReminderType->setCurrentIndex(rec.ReminderType);
-    form.StartDate->setDate(toQDate(ParseDateText(rec.StartDate.view())));
-    form.EndDate->setDate(toQDate(ParseDateText(rec.EndDate.view())));
+    form.StartDate->load(toQDate(ParseDateText(rec.StartDate.view())));
+    form.EndDate->load(toQDate(ParseDateText(rec.EndDate.view())));
     form.cmbFrequency->setCurrentIndex(rec.Frequency);
     form.txtFreqInt->setText(QString::number(rec.FreqInt));
 }
@@ -130,8 +130,8 @@ void CopyFormToRecord(const Gui::ReminderForm& form, TReminderRec& rec)
     const int type = form.cmbReminderType->currentIndex();
     if (type >= rtEventReminder && type <= rtMoneyReminder)
         rec.ReminderType = std::uint8_t(type);
-    rec.StartDate = FormatDateText(fromQDate(form.StartDate->date()));
-    rec.EndDate = FormatDateText(fromQDate(form.EndDate->date()));
+    rec.StartDate = FormatDateText(fromQDate(form.StartDate->value()));
+    rec.EndDate = FormatDateText(fromQDate(form.EndDate->value()));
     const int k = form.cmbFrequency->currentIndex();
     if (k >= frOneTime && k <= frNTimesPerMonth)
         rec.Frequency = std::uint8_t(k);

@@ -1,6 +1,7 @@
 #include "Common/Gui/ReminderForm.h"
 
 #include "Common/Gui/Application.h"
+#include "Common/Gui/DateField.h"
 #include "Common/Gui/DayPanel.h"
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/Gui/MessageBoxes.h"
@@ -9,12 +10,10 @@
 #include "Common/TextConversion.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -68,16 +67,6 @@ QLabel* label(QWidget* form, const char* name, const char* text, const Place& p)
     l->setObjectName(QLatin1String(name));
     place(l, p);
     return l;
-}
-
-QDateEdit* datePicker(QWidget* form, const char* name, const Place& p)
-{
-    auto* picker = make<QDateEdit>(form, name, p);
-    picker->setCalendarPopup(true);
-    // The widest range the picker knows, so no stored date is clamped on its way through.
-    picker->setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
-    picker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
-    return picker;
 }
 
 QComboBox* dropDown(QWidget* form, const char* name, const Place& p, auto labels)
@@ -134,8 +123,8 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d)
     place(Label2, d.label2);
 
     txtReminderText = make<QLineEdit>(this, "txtReminderText", d.txtReminderText);
-    StartDate = datePicker(this, "StartDate", d.startDate);
-    EndDate = datePicker(this, "EndDate", d.endDate);
+    StartDate = make<DateField>(this, "StartDate", d.startDate);
+    EndDate = make<DateField>(this, "EndDate", d.endDate);
     cmbReminderType = dropDown(this, "cmbReminderType", d.cmbReminderType, Common::ReminderTypeLabels);
     cmbFrequency = dropDown(this, "cmbFrequency", d.cmbFrequency, Common::FrequencyLabels);
     txtFreqInt = make<QLineEdit>(this, "txtFreqInt", d.txtFreqInt);
@@ -149,6 +138,12 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d)
 
     if (d.editable) {
         txtFreqInt->installEventFilter(this);
+        // Enter or an access key presses the action button while the focus stays in the
+        // interval field; its check runs here first, connected ahead of the form's own handler.
+        connect(action_, &QPushButton::clicked, this, [this] {
+            if (!txtFreqInt->isHidden())
+                txtFreqIntExit();
+        });
         // activated fires on the user's choice only, never when the load sets the index.
         connect(cmbFrequency, &QComboBox::activated, this, [this] { cmbFrequencyChange(); });
     } else {

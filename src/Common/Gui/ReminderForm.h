@@ -8,13 +8,14 @@
 #include <optional>
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace Gui {
+
+class DateField;
 
 // Left and top in the form's client area; a width of 0 sizes a label to its text.
 struct Place {
@@ -56,8 +57,8 @@ public:
     QLabel* Label9;
     QLabel* lblRecNo = nullptr;    // the edit form only
     QLineEdit* txtReminderText;
-    QDateEdit* StartDate;
-    QDateEdit* EndDate;
+    DateField* StartDate;
+    DateField* EndDate;
     QComboBox* cmbReminderType;
     QComboBox* cmbFrequency;
     QLineEdit* txtFreqInt;
