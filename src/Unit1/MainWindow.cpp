@@ -4,7 +4,6 @@
 #include "Common/CheckRun.h"
 #include "Common/DataVersion.h"
 #include "Common/Gui/Application.h"
-#include "Common/Gui/EditorTransfer.h"
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/Gui/Modal.h"
 #include "Common/Gui/RecordText.h"
@@ -363,7 +362,7 @@ void TfrmGrid::btnAddRemClick()
             return;   // the table is full; the message has been shown
         created = true;
         Unit5::CreateFormAdd();
-        Common::LoadAddForm(Common::CurRec);
+        Unit5::LoadAddForm(Common::CurRec);
         Gui::ShowModal(*Unit5::FormAdd);
     });
     if (!created)
@@ -393,14 +392,14 @@ void TfrmGrid::StringGrid1DblClick()
         if (!TakeSelectedRow())
             return;
         Unit4::CreateFormEdit();
-        Common::LoadEditForm(Common::CurRec);
+        Unit4::LoadEditForm(Common::CurRec);
         Gui::ShowModal(*Unit4::FormEdit);
         if (Common::EditCancelled == 0) {
-            ChangeAndSave([] { Common::StoreEditForm(Common::CurRec); });
+            ChangeAndSave([] { Unit4::StoreEditForm(Common::CurRec); });
             ShowReminderList();
             SelectRow(Common::CurRec);
         } else {
-            Common::LoadEditForm(Common::CurRec);
+            Unit4::LoadEditForm(Common::CurRec);
         }
     });
 }
@@ -411,7 +410,7 @@ void TfrmGrid::btnDeleteRemClick()
         if (!TakeSelectedRow())
             return;
         Unit2::CreateForm2();
-        Common::LoadDeleteForm(Common::CurRec);
+        Unit2::LoadDeleteForm(Common::CurRec);
         Common::DelResult = 0;
         Gui::ShowModal(*Unit2::Form2);
         if (Common::DelResult != 4)

@@ -1,6 +1,7 @@
 #include "Unit2/DeleteForm.h"
 
 #include "Common/Gui/DateField.h"
+#include "Common/Gui/EditorTransfer.h"
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/SharedState.h"
 
@@ -88,6 +89,11 @@ void CreateForm2()
 {
     if (!Common::Form2Created)
         Form2 = new TForm2;
+}
+
+void LoadDeleteForm(int slot)
+{
+    Common::LoadForm(*Form2, slot);
 }
 
 } // namespace Unit2

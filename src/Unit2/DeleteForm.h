@@ -25,4 +25,7 @@ extern TForm2* Form2;
 // Creates Form2 unless it exists.
 void CreateForm2();
 
+// Fills Form2 from Reminders[slot].
+void LoadDeleteForm(int slot);
+
 } // namespace Unit2

@@ -3,7 +3,6 @@
 #include "Common/CheckRun.h"
 #include "Common/DateText.h"
 #include "Common/Gui/Application.h"
-#include "Common/Gui/EditorTransfer.h"
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/Gui/Modal.h"
 #include "Common/Gui/RecordText.h"
@@ -156,13 +155,13 @@ void TForm3::btnEditClick()
         Common::CurResult = 3;
         // In the command-line check nothing has created the edit form yet.
         Unit4::CreateFormEdit();
-        Common::LoadEditForm(Common::CurRec);
+        Unit4::LoadEditForm(Common::CurRec);
         Gui::ShowModal(*Unit4::FormEdit);
         if (Common::EditCancelled == 0) {
-            Common::StoreEditForm(Common::CurRec);
+            Unit4::StoreEditForm(Common::CurRec);
             Common::SaveReminders();
         } else if (Common::EditCancelled == 1) {
-            Common::LoadEditForm(Common::CurRec);
+            Unit4::LoadEditForm(Common::CurRec);
         }
         finish();
     });

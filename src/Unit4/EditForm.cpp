@@ -6,6 +6,7 @@
 #include "Common/SharedState.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -89,6 +90,20 @@ void CreateFormEdit()
 {
     if (!Common::FormEditCreated)
         FormEdit = new TFormEdit;
+}
+
+void LoadEditForm(int slot)
+{
+    FormEdit->setWindowTitle(QStringLiteral("*** Reminder Edit ***"));
+    Common::LoadForm(*FormEdit, slot);
+    FormEdit->txtReminderText->setFocus();
+    FormEdit->lblRecNo->setText(QString::number(slot));
+    FormEdit->lblRecNo->adjustSize();
+}
+
+void StoreEditForm(int slot)
+{
+    Common::StoreForm(*FormEdit, slot);
 }
 
 } // namespace Unit4

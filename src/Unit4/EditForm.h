@@ -22,4 +22,9 @@ extern TFormEdit* FormEdit;
 // Creates FormEdit unless it exists.
 void CreateFormEdit();
 
+// Fills FormEdit from Reminders[slot], with its caption and the slot number.
+void LoadEditForm(int slot);
+// Copies FormEdit into Reminders[slot], all or nothing (see Common::StoreForm).
+void StoreEditForm(int slot);
+
 } // namespace Unit4

@@ -87,4 +87,10 @@ void CreateFormAdd()
         FormAdd = new TFormAdd;
 }
 
+void LoadAddForm(int slot)
+{
+    Common::LoadForm(*FormAdd, slot);
+    FormAdd->txtReminderText->setFocus();
+}
+
 } // namespace Unit5

@@ -22,4 +22,7 @@ extern TFormAdd* FormAdd;
 // Creates FormAdd unless it exists.
 void CreateFormAdd();
 
+// Fills FormAdd from Reminders[slot]; the reminder text gets the focus.
+void LoadAddForm(int slot);
+
 } // namespace Unit5

@@ -110,17 +110,17 @@ TEST_F(EditorPictures, AddEditAndDeleteForms)
     for (const auto& [name, record] : shots) {
         FillTable({record});
         Common::CurRec = 1;
-        Common::LoadAddForm(1);
+        Unit5::LoadAddForm(1);
         whileShown(*Unit5::FormAdd, [&] {
             QApplication::processEvents();
             Save(*Unit5::FormAdd, name);
         });
     }
     FillTable({monthReminder()});
-    Common::LoadEditForm(1);
+    Unit4::LoadEditForm(1);
     whileShown(*Unit4::FormEdit, [&] { Save(*Unit4::FormEdit, "edit-month"); });
     FillTable({everyNReminder()});
-    Common::LoadDeleteForm(1);
+    Unit2::LoadDeleteForm(1);
     whileShown(*Unit2::Form2, [&] { Save(*Unit2::Form2, "delete"); });
 }
 

@@ -11,6 +11,8 @@ using namespace Common;
 using TestSupport::choose;
 using TestSupport::FillTable;
 using TestSupport::withFrequency;
+using Unit4::LoadEditForm;
+using Unit5::LoadAddForm;
 
 namespace {
 

@@ -35,6 +35,10 @@ using TestSupport::oneTimeReminder;
 using TestSupport::everyNReminder;
 using TestSupport::weekReminder;
 using TestSupport::monthReminder;
+using Unit2::LoadDeleteForm;
+using Unit4::LoadEditForm;
+using Unit4::StoreEditForm;
+using Unit5::LoadAddForm;
 
 namespace {
 

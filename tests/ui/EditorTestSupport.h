@@ -92,11 +92,11 @@ protected:
     static void load(Gui::ReminderForm* form)
     {
         if (form == Unit5::FormAdd)
-            Common::LoadAddForm(1);
+            Unit5::LoadAddForm(1);
         else if (form == Unit4::FormEdit)
-            Common::LoadEditForm(1);
+            Unit4::LoadEditForm(1);
         else
-            Common::LoadDeleteForm(1);
+            Unit2::LoadDeleteForm(1);
     }
 };
 

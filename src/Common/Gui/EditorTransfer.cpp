@@ -6,9 +6,6 @@
 #include "Common/Gui/ReminderForm.h"
 #include "Common/ReminderTable.h"
 #include "Common/TextConversion.h"
-#include "Unit2/DeleteForm.h"
-#include "Unit4/EditForm.h"
-#include "Unit5/AddForm.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -44,26 +41,6 @@ QString notesOf(const Gui::ReminderForm& form)
     return notes;
 }
 
-// The steps every load begins with: text, type, the two dates, frequency, interval.
-void fillFirstFields(Gui::ReminderForm& form, const TReminderRec& rec)
-{
-    form.txtReminderText->setText(Gui::FromRecord(rec.ReminderText.view()));
-    form.loadedText = form.txtReminderText->text();
-    form.cmbReminderType->setCurrentIndex(rec.ReminderType);
-    form.StartDate->load(toQDate(ParseDateText(rec.StartDate.view())));
-    form.EndDate->load(toQDate(ParseDateText(rec.EndDate.view())));
-    form.cmbFrequency->setCurrentIndex(rec.Frequency);
-    form.txtFreqInt->setText(QString::number(rec.FreqInt));
-}
-
-// The steps every load ends with: notice days, notes.
-void fillLastFields(Gui::ReminderForm& form, const TReminderRec& rec)
-{
-    form.txtNoticeDays->setText(QString::number(rec.NoticeDays));
-    form.txtNotes->setPlainText(Gui::WithLineBreaks(Gui::FromRecord(rec.Notes.view())));
-    form.loadedNotes = notesOf(form);
-}
-
 // The day boxes count only while they are on this form; otherwise the flags stay as stored.
 template <class Boxes>
 bool boxesOn(const Boxes& boxes, const Gui::ReminderForm& form)
@@ -83,36 +60,23 @@ void storeFlags(const Boxes& boxes, Flags& flags)
 
 } // namespace
 
-void LoadAddForm(int slot)
+void LoadForm(Gui::ReminderForm& form, int slot)
 {
-    Unit5::TFormAdd& form = *Unit5::FormAdd;
     const TReminderRec& rec = Reminders[slot];
-    fillFirstFields(form, rec);
-    BuildDayPanel(form, slot);
-    fillLastFields(form, rec);
-    form.txtReminderText->setFocus();
-}
-
-void LoadEditForm(int slot)
-{
-    Unit4::TFormEdit& form = *Unit4::FormEdit;
-    const TReminderRec& rec = Reminders[slot];
-    form.setWindowTitle(QStringLiteral("*** Reminder Edit ***"));
-    fillFirstFields(form, rec);
-    BuildDayPanel(form, slot);
-    fillLastFields(form, rec);
-    form.txtReminderText->setFocus();
-    form.lblRecNo->setText(QString::number(slot));
-    form.lblRecNo->adjustSize();
-}
-
-void LoadDeleteForm(int slot)
-{
-    Unit2::TForm2& form = *Unit2::Form2;
-    const TReminderRec& rec = Reminders[slot];
-    fillFirstFields(form, rec);
-    form.applyIntervalRule();
-    fillLastFields(form, rec);
+    form.txtReminderText->setText(Gui::FromRecord(rec.ReminderText.view()));
+    form.loadedText = form.txtReminderText->text();
+    form.cmbReminderType->setCurrentIndex(rec.ReminderType);
+    form.StartDate->load(toQDate(ParseDateText(rec.StartDate.view())));
+    form.EndDate->load(toQDate(ParseDateText(rec.EndDate.view())));
+    form.cmbFrequency->setCurrentIndex(rec.Frequency);
+    form.txtFreqInt->setText(QString::number(rec.FreqInt));
+    if (form.hasDayPanel())
+        BuildDayPanel(form, slot);
+    else
+        form.applyIntervalRule();
+    form.txtNoticeDays->setText(QString::number(rec.NoticeDays));
+    form.txtNotes->setPlainText(Gui::WithLineBreaks(Gui::FromRecord(rec.Notes.view())));
+    form.loadedNotes = notesOf(form);
 }
 
 void CopyFormToRecord(const Gui::ReminderForm& form, TReminderRec& rec)
@@ -150,11 +114,6 @@ void StoreForm(const Gui::ReminderForm& form, int slot)
     TReminderRec rec = Reminders[slot];
     CopyFormToRecord(form, rec);
     Reminders[slot] = rec;
-}
-
-void StoreEditForm(int slot)
-{
-    StoreForm(*Unit4::FormEdit, slot);
 }
 
 } // namespace Common

@@ -1,5 +1,6 @@
 #pragma once
-// Moving a reminder between the table and the add, edit and delete forms.
+// Moving a reminder between the table and a reminder form. The forms' own units name these
+// for each form (LoadAddForm, LoadEditForm, StoreEditForm, LoadDeleteForm).
 
 #include "Common/Gui/DayPanel.h"
 #include "Common/Record.h"
@@ -10,14 +11,10 @@ class ReminderForm;
 
 namespace Common {
 
-// Fill the one instance of each form from Reminders[slot]. An unreadable stored date throws
-// EConvertError before the form is shown.
-void LoadAddForm(int slot);
-void LoadEditForm(int slot);
-void LoadDeleteForm(int slot);
-
-// Copies the edit form into Reminders[slot], all or nothing (see StoreForm).
-void StoreEditForm(int slot);
+// Fills the form's fields from Reminders[slot]: text, type, dates, frequency and interval,
+// then the day panel (or, on a form without one, the interval rule), then notice days and
+// notes. An unreadable stored date throws EConvertError before the form is shown.
+void LoadForm(Gui::ReminderForm& form, int slot);
 
 // Copies the form's controls into rec, field by field. Throws EConvertError when the interval
 // or the notice days do not convert, EUnstorableText when a text holds a character the data

@@ -98,7 +98,8 @@ QMargins frameMargins(const QWidget& w)
 } // namespace
 
 ReminderForm::ReminderForm(const ReminderFormDesign& d)
-    : fixedBorder_(d.fixedBorder)
+    : editable_(d.editable)
+    , fixedBorder_(d.fixedBorder)
 {
     setObjectName(QLatin1String(d.objectName));
     setWindowTitle(QLatin1String(d.title));

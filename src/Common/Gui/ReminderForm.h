@@ -76,6 +76,9 @@ public:
     // The last control of the form's own tab order; run-time controls follow it.
     QWidget* lastInTabOrder() const { return lastInTabOrder_; }
 
+    // The add and edit forms carry the day boxes; the read-only delete form does not.
+    bool hasDayPanel() const { return editable_; }
+
     // Label7 and txtFreqInt are shown exactly for the "every n" frequencies.
     void applyIntervalRule();
 
@@ -98,6 +101,7 @@ private:
 
     QPushButton* action_;
     QWidget* lastInTabOrder_ = nullptr;
+    bool editable_;
     bool fixedBorder_;
     QRect outer_;
     QMargins appliedFrame_;
