@@ -18,6 +18,9 @@ using namespace Common;
 using TestSupport::FillTable;
 using TestSupport::MakeRecord;
 using TestSupport::whileShown;
+using Unit4::LoadEditForm;
+using Unit4::StoreEditForm;
+using Unit5::LoadAddForm;
 
 namespace {
 

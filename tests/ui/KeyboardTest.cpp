@@ -11,6 +11,7 @@ using namespace Common;
 using TestSupport::FillTable;
 using TestSupport::MakeRecord;
 using TestSupport::whileShown;
+using Unit4::StoreEditForm;
 
 namespace {
 
