@@ -1,5 +1,9 @@
 #include "Common/Gui/Application.h"
+#include "Common/Gui/InstanceLock.h"
+#include "Common/Gui/MessageBoxes.h"
+#include "Common/Gui/RecordText.h"
 #include "Common/Gui/TestHook.h"
+#include "Common/ReminderTable.h"
 #include "Quorvdat/CommandLine.h"
 #include "Unit1/MainWindow.h"
 #include "Unit1/SecondaryForms.h"
@@ -20,8 +24,25 @@ int main(int argc, char* argv[])
     // main window shows; they go before the application object does.
     const Unit1::SecondaryForms secondaryForms;
 
+    // One Quorvel per data file: a second start brings the first one to the front instead, and
+    // a check at login while Quorvel is open makes no check.
+    Gui::InstanceLock lock(Gui::FromRecord(Common::DefaultDataFileName));
+    if (!lock.acquire()) {
+        // The holder may be another user's, who does not let us in.
+        if (!Unit1::BatchCheckRequested(QApplication::arguments()) && !lock.bringHolderToFront())
+            Gui::ShowMessage(QStringLiteral("Quorvel is already running with this data file."));
+        return 0;
+    }
+    // The command-line check and the fatal checks end the program without destructors.
+    auto end = Common::Host().endProgram;
+    Common::Host().endProgram = [&lock, end] {
+        lock.release();
+        end();
+    };
+
     // QApplication has taken its own options (-platform, -style ...) out of the arguments.
     auto* mainWindow = new Unit1::TfrmGrid(QApplication::arguments());
+    lock.setMainWindow(mainWindow);
 
     // Closing the main window ends the program, also while the About box is open.
     mainWindow->setAttribute(Qt::WA_DeleteOnClose);

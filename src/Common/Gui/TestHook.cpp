@@ -1,18 +1,22 @@
 #include "Common/Gui/TestHook.h"
 
 #include "Common/DateText.h"
+#include "Common/Gui/InstanceLock.h"
 #include "Common/Gui/MessageBoxes.h"
 #include "Common/Gui/Modal.h"
 #include "Common/ReminderTable.h"
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace Gui {
 namespace {
@@ -47,6 +51,20 @@ void writeShownBoxes()
         writeLine(QLatin1String(kindName(shown[written].kind)) + QLatin1String(": ") + shown[written].text);
 }
 
+// Keeps the form open, events running, until a line (or the end) arrives on standard input.
+void waitForInput()
+{
+    QEventLoop loop;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &loop, [&loop] {
+        char c = 0;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n <= 0 || c == '\n')
+            loop.quit();
+    });
+    loop.exec();
+}
+
 void play(QDialog& form, QStringList& buttons)
 {
     writeShownBoxes();
@@ -55,7 +73,11 @@ void play(QDialog& form, QStringList& buttons)
         fields << edit->text();
     writeLine(form.objectName() + QLatin1String(": ") + fields.join(QLatin1String(" | ")));
 
-    const QString name = buttons.isEmpty() ? QStringLiteral("close") : buttons.takeFirst();
+    QString name = buttons.isEmpty() ? QStringLiteral("close") : buttons.takeFirst();
+    if (name == QLatin1String("wait")) {
+        waitForInput();
+        name = buttons.isEmpty() ? QStringLiteral("close") : buttons.takeFirst();
+    }
     if (auto* button = form.findChild<QPushButton*>(name))
         button->click();
     else
@@ -80,6 +102,9 @@ void InstallTestHookFromEnvironment()
             buttons->append(word.trimmed());
     }
     SetModalDriverForTesting([buttons](QDialog& form) { play(form, *buttons); });
+    SetBroughtToFrontObserverForTesting([](QWidget& window) {
+        writeLine(QLatin1String("Brought to front: ") + window.objectName());
+    });
 
     // Boxes shown after the last form come out when the program ends.
     std::atexit(writeShownBoxes);

@@ -4,7 +4,9 @@
 //   QUORVEL_TEST_SCRIPT="btnIgn,yes,btnAck"  plays the user. Each modal form, when shown,
 //       presses the button named by the next word that is not "yes" or "no" ("close" uses the
 //       window's close box, as does running out of words); "yes" and "no" answer the Yes/No
-//       questions in turn. Every form and message box shown is written to standard output.
+//       questions in turn; "wait" keeps the form open until a line arrives on standard input.
+//       Every form and message box shown, and every window a second start brought to the
+//       front, is written to standard output.
 //   QUORVEL_TEST_TODAY="mm/dd/yyyy"  fixes today's date (only together with the script).
 
 namespace Gui {
