@@ -21,6 +21,8 @@ packages=(
   poppler-utils desktop-file-utils appstream
   # tests: typed dates under generated locales
   locales
+  # tests: a private print queue (cupsd, lpadmin, the pdftopdf filter)
+  cups-daemon cups-client cups-filters
   # desktop integration: icon sizes rendered from the SVG, the Debian package's dependencies
   librsvg2-bin dpkg-dev
 )
