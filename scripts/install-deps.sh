@@ -1,34 +1,55 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever the build, the program and its tests need and the
-# machine lacks. Runs apt-get through sudo when not root.
+# Installs, from Debian's packages, what the machine lacks: by default what building, packaging
+# and running Quorvel needs; with --test also what the test command, the fuzzers and the
+# benchmarks need. Runs apt-get (through sudo when not root) only when something is missing,
+# and prints nothing when all is there.
+#
+# Every name is a real package, as dpkg-query reports it installed: a virtual name never shows
+# as installed and would make every run install again.
 set -euo pipefail
 
-packages=(
-  # build
+usage="Usage: scripts/install-deps.sh [--test]"
+with_tests=false
+case "${1-}" in
+  "") ;;
+  --test) with_tests=true ;;
+  -h|--help) echo "$usage"; exit 0 ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac
+
+build=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  # fuzzing with libFuzzer
-  clang libclang-rt-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev
+  libical-dev
   # fonts the forms and printouts name, or their substitutes
   fonts-dejavu-core        # "MS Sans Serif", "PrimaSans BT"
   fonts-liberation2        # "Times New Roman", "Arial"
   fonts-urw-base35         # "Black Chancery" (Z003, a chancery face)
   fonts-comic-neue         # "Comic Sans MS"
-  # the benchmark script's ratio table
-  python3
-  # tests: reading printed PDFs, validating desktop files
-  poppler-utils desktop-file-utils appstream
-  # tests: typed dates under generated locales
-  locales
-  # tests: a private print queue (cupsd, lpadmin, the pdftopdf filter)
-  cups-daemon cups-client cups-filters
-  # desktop integration: icon sizes rendered from the SVG, the Debian package's dependencies
+  # icon sizes rendered from the SVG; the Debian package's library dependencies
   librsvg2-bin dpkg-dev
 )
 
+test=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing with libFuzzer
+  clang libclang-rt-dev
+  # validating the desktop files and the package; hardening-check is in devscripts
+  desktop-file-utils appstream lintian devscripts
+  # the benchmark script's ratio table; iCalendar files read back by an independent reader
+  python3 python3-icalendar python3-dateutil calcurse
+  # printing through a private CUPS server, and reading what it printed
+  cups-daemon cups-client cups-bsd cups-filters ghostscript poppler-utils
+  # window-manager tests on a private X server
+  xvfb xauth x11-utils xdotool wmctrl openbox
+  # tests under other locales
+  locales
+)
+
+wanted=("${build[@]}")
+$with_tests && wanted+=("${test[@]}")
 missing=()
-for p in "${packages[@]}"; do
+for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
@@ -37,4 +58,5 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -3,7 +3,7 @@
 # them as PNGs into QUORVEL_SCREENSHOT_DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --test
 cmake -S . -B build-test -DQUORVEL_BUILD_TESTS=ON >/dev/null
 cmake --build build-test -j"$(nproc)" --target ui_screenshots
 

@@ -1,19 +1,44 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Quorvel with its tests and runs every test, headless; then the
-# same suite built with AddressSanitizer and UndefinedBehaviorSanitizer; then every fuzz target
-# for a few seconds (QUORVEL_FUZZ_SECONDS, 10 by default) on a copy of its starting inputs.
+# Installs what is missing, builds Quorvel with its tests and runs every test, headless; then
+# builds the Debian package and has lintian and hardening-check judge it; then the same suite
+# built with AddressSanitizer and UndefinedBehaviorSanitizer; then every fuzz target for a few
+# seconds (QUORVEL_FUZZ_SECONDS, 10 by default) on a copy of its starting inputs.
+# Every tree here keeps its assertions and treats a compiler warning as an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --test
+# A second run must find everything: a name dpkg never reports installed would reinstall forever.
+again=$(scripts/install-deps.sh --test)
+[ -z "$again" ] || { echo "scripts/install-deps.sh still finds packages missing: $again"; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
 echo "== Test suite"
-cmake -S . -B build-test -DQUORVEL_BUILD_TESTS=ON
+strict=(-DQUORVEL_ASSERTIONS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+cmake -S . -B build-test -DQUORVEL_BUILD_TESTS=ON "${strict[@]}"
 cmake --build build-test -j"$jobs"
 ctest --test-dir build-test --output-on-failure -j"$jobs" | tee "$logs/suite.log"
+
+echo "== Debian package"
+# Built as users build it, without tests or test hooks, hardened and optimised.
+cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+cmake --build build-package -j"$jobs"
+rm -f build-package/quorvel_*.deb
+(cd build-package && cpack -G DEB)
+deb=$(echo build-package/quorvel_*.deb)
+# Errors and warnings both fail; what remains is overridden in dist/lintian-overrides.
+lintian --fail-on error,warning --display-info "$deb"
+depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | awk '{print $1}' | sort)
+dups=$(uniq -d <<<"$depends")
+[ -z "$dups" ] || { echo "Depends names a package twice: $dups"; exit 1; }
+rm -rf build-package/unpacked && dpkg-deb -x "$deb" build-package/unpacked
+# Debian 12's own C start-up files carry no control-flow marks, so no program linked there
+# passes that one check; every other one must pass.
+hardening-check --nocfprotection build-package/unpacked/usr/bin/quorvel
+package_checks=3
 
 echo "== Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Any report ends the test process with a failure, so ctest fails. Leaks are detected; the
@@ -21,13 +46,13 @@ echo "== Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizer.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-cmake -S . -B build-sanitize -DQUORVEL_BUILD_TESTS=ON -DQUORVEL_SANITIZE=ON
+cmake -S . -B build-sanitize -DQUORVEL_BUILD_TESTS=ON -DQUORVEL_SANITIZE=ON "${strict[@]}"
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" | tee "$logs/sanitize.log"
 
 echo "== Fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUORVEL_CORE_ONLY=ON -DQUORVEL_BUILD_FUZZ=ON \
-  -DQUORVEL_BUILD_TESTS=OFF
+  -DQUORVEL_BUILD_TESTS=OFF "${strict[@]}"
 cmake --build build-fuzz -j"$jobs"
 seconds=${QUORVEL_FUZZ_SECONDS:-10}
 fuzzed=0
@@ -49,4 +74,4 @@ done
 # Every stage above stops the script on its first failure, so reaching here means all passed.
 total=$(grep -h -oE 'tests failed out of [0-9]+' "$logs"/*.log | awk '{n += $NF} END {print n + 0}')
 skipped=$(cat "$logs"/*.log | grep -cE '^[[:space:]]+[0-9]+ - .*\(Skipped\)$' || true)
-echo "Summary: $((total - skipped + fuzzed)) passed, 0 failed, $skipped skipped"
+echo "Summary: $((total - skipped + fuzzed + package_checks)) passed, 0 failed, $skipped skipped"
