@@ -5,6 +5,7 @@
 #include "Common/Gui/TestHook.h"
 #include "Common/ReminderTable.h"
 #include "Quorvdat/CommandLine.h"
+#include "Quorvdat/DisplayGuard.h"
 #include "Unit1/MainWindow.h"
 #include "Unit1/SecondaryForms.h"
 
@@ -17,7 +18,9 @@ int main(int argc, char* argv[])
     // --help and --version need no window, and so no display.
     if (const auto code = Quorvdat::AnswerInfoOption(argc, argv, std::cout))
         return *code;
+    Quorvdat::DisplayGuard noDisplay;
     QApplication app(argc, argv);
+    noDisplay.end();
     Gui::SetUpApplication();
     Gui::InstallTestHookFromEnvironment();
     // The secondary forms are made when first needed, so that start-up builds only what the

@@ -112,14 +112,20 @@ TEST_F(CommandLineCheckTest, WithoutADataFileAnEmptyOneIsCreatedAndNothingShown)
     EXPECT_EQ(std::filesystem::file_size(Common::DataFileName), 0u);
 }
 
+QProcessEnvironment WithoutDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        env.remove(QLatin1String(name));
+    return env;
+}
+
 TEST_F(CommandLineCheckTest, InformationalOptionsAnswerWithoutADisplay)
 {
     struct Case { const char* arg; const char* firstLine; };
     for (const Case& c : {Case{"--version", "quorvel 3.0.0.4"}, Case{"--help", "Usage: quorvel [C]"}}) {
         SCOPED_TRACE(c.arg);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QLatin1String(name));
+        const QProcessEnvironment env = WithoutDisplay();
         QProcess program;
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(QString::fromStdString(dir_.path().string()));
@@ -133,6 +139,35 @@ TEST_F(CommandLineCheckTest, InformationalOptionsAnswerWithoutADisplay)
         EXPECT_TRUE(program.readAllStandardError().isEmpty());
         // No window, so no start-up either: no data file is made.
         EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+    }
+}
+
+TEST_F(CommandLineCheckTest, WithoutADisplayOneLineSaysSoAndTheFileIsLeftAlone)
+{
+    const auto rec = MakeRecord({.text = "Dentist"});
+    WriteDataFile({rec});
+    struct Case { const char* display; QStringList args; };
+    // No display at all, and one named that does not answer; the window and the check alike.
+    for (const Case& c : {Case{nullptr, {}}, Case{nullptr, {"C"}}, Case{":9999", {}}}) {
+        SCOPED_TRACE(c.display ? c.display : "no DISPLAY");
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        QProcessEnvironment env = WithoutDisplay();
+        if (c.display)
+            env.insert(QStringLiteral("DISPLAY"), QLatin1String(c.display));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(QString::fromStdString(dir_.path().string()));
+        program.start(QStringLiteral(QUORVEL_EXE), c.args);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+        EXPECT_TRUE(err.endsWith(u'\n'));
+        EXPECT_TRUE(err.contains(QLatin1String("graphical display"))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String("-platform offscreen"))) << err.toStdString();
+        EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+        EXPECT_EQ(ReadFile(Common::DataFileName), RecordBytes({rec}));
     }
 }
 

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Quorvdat/DisplayGuard.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace Quorvdat {
+
+const char NoDisplayMessage[] =
+    "quorvel: no graphical display could be opened, and Quorvel needs one "
+    "(scripts without a display can run it with -platform offscreen)";
+
+namespace {
+
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray file, function, category;
+    int line;
+    QString text;
+};
+
+std::vector<HeldMessage> held;
+
+void HoldOrEnd(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    // The only fatal message while the application object is made is a failed window-system start.
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", NoDisplayMessage);
+        std::_Exit(1);
+    }
+    held.push_back({type, context.file, context.function, context.category, context.line, text});
+}
+
+} // namespace
+
+DisplayGuard::DisplayGuard() : previous_(qInstallMessageHandler(HoldOrEnd)) {}
+
+void DisplayGuard::end()
+{
+    if (!previous_)
+        return;
+    qInstallMessageHandler(previous_);
+    const auto orNull = [](const QByteArray& a) { return a.isNull() ? nullptr : a.constData(); };
+    for (const HeldMessage& m : held) {
+        const QMessageLogContext context(orNull(m.file), m.line, orNull(m.function), orNull(m.category));
+        previous_(m.type, context, m.text);
+    }
+    held.clear();
+    previous_ = nullptr;
+}
+
+} // namespace Quorvdat
