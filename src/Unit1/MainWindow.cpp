@@ -20,10 +20,13 @@
 #include "VInfoF/VersionInfo.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -150,6 +153,15 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     // Tab leaves the grid for the next control, as in the window's tab order; the arrow keys
     // move between rows.
     StringGrid1->setTabKeyNavigation(false);
+    // The list's own keys: Return edits the row, as a double-click does; Delete deletes it.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* edit = new QShortcut(key, StringGrid1);
+        edit->setContext(Qt::WidgetShortcut);
+        connect(edit, &QShortcut::activated, this, &TfrmGrid::StringGrid1DblClick);
+    }
+    auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), StringGrid1);
+    remove->setContext(Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, &TfrmGrid::btnDeleteRemClick);
     // The selected row is the one the commands take: a click below the last row or a
     // Ctrl+click would clear the selection and leave that row unmarked.
     connect(StringGrid1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -187,6 +199,7 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
+    Gui::EnterPressesFocusedButton(*this);
     connect(btnSortByText, &QPushButton::clicked, this, &TfrmGrid::btnSortByTextClick);
     connect(btnSortbyDate, &QPushButton::clicked, this, &TfrmGrid::btnSortbyDateClick);
     connect(btnCheckRems, &QPushButton::clicked, this, &TfrmGrid::btnCheckRemsClick);
@@ -197,6 +210,9 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     connect(btnAbout, &QPushButton::clicked, this, &TfrmGrid::btnAboutClick);
     connect(btnAck, &QPushButton::clicked, this, &TfrmGrid::btnAckClick);
     connect(btnExit, &QPushButton::clicked, this, &TfrmGrid::btnExitClick);
+
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
+            &TfrmGrid::btnExitClick);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -284,6 +300,8 @@ void TfrmGrid::ShowReminderList()
 
     NoItems->setText(QString::number(rows) + QStringLiteral(" reminders"));
     NoItems->adjustSize();
+    // The caption names the file only; this says which one, wherever the program was started.
+    NoItems->setToolTip(QFileInfo(QFile::decodeName(Common::DataFileName.c_str())).absoluteFilePath());
 }
 
 int TfrmGrid::CurrentRow() const

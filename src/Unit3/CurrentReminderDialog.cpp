@@ -107,6 +107,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     setTabOrder(btnIgn, btnStop);
     setTabOrder(btnStop, Edit3);
 
+    Gui::EnterPressesFocusedButton(*this);
     connect(btnAck, &QPushButton::clicked, this, &TForm3::btnAckClick);
     connect(btnPrint, &QPushButton::clicked, this, &TForm3::btnPrintClick);
     connect(btnEdit, &QPushButton::clicked, this, &TForm3::btnEditClick);
@@ -212,8 +213,7 @@ void TForm3::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // No default button either: Enter presses only the button that has the focus.
-        Gui::PressFocusedButton(*this);
+        // No default button either: a focused button takes Enter itself, a field presses nothing.
         break;
     default:
         QDialog::keyPressEvent(event);

@@ -2,9 +2,13 @@
 // The forms and the main window under the keyboard: Enter, access keys, the list's own keys.
 
 #include "EditorTestSupport.h"
+#include "MainWindowTestSupport.h"
+#include "ScriptedUser.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace Common;
@@ -74,6 +78,94 @@ TEST_F(FormKeyboardTest, IntervalIsCheckedBeforeTheButtonActsHoweverPressed)
             EXPECT_EQ(Reminders[1].FreqInt, 1);
         }
     }
+}
+
+QString defaultButtons(const QWidget& window)
+{
+    QStringList names;
+    for (const QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->isDefault())
+            names << b->objectName();
+    return names.join(QLatin1Char(' '));
+}
+
+TEST_F(FormKeyboardTest, DefaultFrameFollowsTheFocus)
+{
+    FillTable({MakeRecord({})});
+    CurRec = 1;
+    struct Case {
+        Gui::ReminderForm* form;
+        const char* focus;
+        const char* framed;   // the one default button, or none
+    };
+    const Case cases[] = {
+        {Unit5::FormAdd, "btnCancel", "btnCancel"}, {Unit5::FormAdd, "txtNotes", "btnAddRec"},
+        {Unit5::FormAdd, "btnAddRec", "btnAddRec"}, {Unit5::FormAdd, "txtReminderText", "btnAddRec"},
+        {Unit4::FormEdit, "btnCancel", "btnCancel"}, {Unit4::FormEdit, "StartDate", "btnSaveRec"},
+        {Unit2::Form2, "btnDelRec", "btnDelRec"}, {Unit2::Form2, "btnCancel", "btnCancel"},
+    };
+    for (Gui::ReminderForm* form : forms()) {
+        load(form);
+        whileActive(form, [&] {
+            for (const Case& c : cases) {
+                if (c.form != form)
+                    continue;
+                SCOPED_TRACE(form->objectName().toStdString() + " focus on " + c.focus);
+                form->findChild<QWidget*>(QLatin1String(c.focus))->setFocus(Qt::TabFocusReason);
+                EXPECT_EQ(defaultButtons(*form), c.framed);
+            }
+        });
+    }
+}
+
+class MainWindowKeyboardTest : public TestSupport::MainWindowTestBase {};
+
+TEST_F(MainWindowKeyboardTest, EnterPressesTheFocusedButton)
+{
+    Unit1::TfrmGrid& w = CreateAndShow();
+    // Whatever form a command opens is closed at once; only the press counts here.
+    Gui::SetModalDriverForTesting([](QDialog& form) { form.close(); });
+    for (QPushButton* button : {w.btnSortbyDate, w.btnSortByText, w.btnAbout, w.btnCheckRems, w.btnPrintRems,
+                                w.btnEdit, w.btnAddRem, w.btnDeleteRem, w.btnExit}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        button->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(defaultButtons(w), button->objectName()) << "the frame marks the focused button";
+        QSignalSpy pressed(button, &QPushButton::clicked);
+        QTest::keyClick(button, button == w.btnAbout ? Qt::Key_Enter : Qt::Key_Return);
+        EXPECT_EQ(pressed.count(), 1);
+    }
+    EXPECT_FALSE(w.isVisible()) << "Enter on Exit closed the window";
+}
+
+TEST_F(MainWindowKeyboardTest, ListKeysEditDeleteAndQuit)
+{
+    TestSupport::WriteDataFile({MakeRecord({.text = "first"}), MakeRecord({.text = "second"}), MakeRecord({.text = "third"})});
+    Unit1::TfrmGrid& w = CreateAndShow();
+    ASSERT_EQ(w.RowCount(), 3);
+    w.StringGrid1->setFocus(Qt::TabFocusReason);
+    w.SelectRow(2);
+    {
+        TestSupport::ScriptedUser user({TestSupport::press("btnCancel")});
+        QTest::keyClick(w.StringGrid1, Qt::Key_Return);
+        EXPECT_EQ(user.shownForms, QStringList{"FormEdit"});
+        EXPECT_EQ(CurRec, 2);
+    }
+    {
+        // Delete asks first, with the delete form; its Cancel keeps the reminder.
+        TestSupport::ScriptedUser user({TestSupport::press("btnCancel"), TestSupport::press("btnDelRec")});
+        QTest::keyClick(w.StringGrid1, Qt::Key_Delete);
+        EXPECT_EQ(w.RowCount(), 3);
+        QTest::keyClick(w.StringGrid1, Qt::Key_Delete);
+        EXPECT_EQ(user.shownForms, QStringList({"Form2", "Form2"}));
+    }
+    ASSERT_EQ(w.RowCount(), 2);
+    EXPECT_EQ(w.StringGrid1->item(1, 0)->text(), "third");
+    EXPECT_EQ(TestSupport::ReadDataFile().size(), 2u);
+
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(w.isVisible());
 }
 
 } // namespace

@@ -6,10 +6,13 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 // The icon lives in a static library; nothing else would pull it in.
 static void initIconResources() { Q_INIT_RESOURCE(Icons); }
@@ -52,13 +55,57 @@ QFont PixelFont(const QString& family, int pixels, bool bold, bool italic)
     return font;
 }
 
-bool PressFocusedButton(const QWidget& window)
+namespace {
+
+// Enter on a focused button presses it, whatever the window's default button.
+class EnterPresses : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = static_cast<QPushButton*>(watched);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || !button->isEnabled())
+            return false;
+        button->click();
+        return true;
+    }
+};
+
+} // namespace
+
+void EnterPressesFocusedButton(QWidget& window)
 {
-    auto* button = qobject_cast<QPushButton*>(window.focusWidget());
-    if (!button || !button->isEnabled())
-        return false;
-    button->click();
-    return true;
+    auto* filter = new EnterPresses(&window);
+    const QList<QPushButton*> buttons = window.findChildren<QPushButton*>();
+    for (QPushButton* b : buttons)
+        b->installEventFilter(filter);
+
+    // The frame goes back to the button that was default before the focus took it away.
+    auto designed = std::make_shared<QPointer<QPushButton>>();
+    auto following = std::make_shared<bool>(false);
+    QObject::connect(qApp, &QApplication::focusChanged, &window, [&window, buttons, designed, following](QWidget*, QWidget* now) {
+        if (!now || now->window() != &window)
+            return;
+        if (!*following) {
+            *designed = nullptr;
+            for (QPushButton* b : buttons)
+                if (b->isDefault())
+                    *designed = b;
+        }
+        auto* focused = qobject_cast<QPushButton*>(now);
+        QPushButton* frame = focused ? focused : designed->data();
+        *following = focused != nullptr;
+        for (QPushButton* b : buttons)
+            if (b != frame)
+                b->setDefault(false);
+        if (frame)
+            frame->setDefault(true);
+    });
 }
 
 } // namespace Gui

@@ -18,8 +18,9 @@ void SetUpApplication();
 // A font by face and character height in pixels; missing faces fall back to installed ones.
 QFont PixelFont(const QString& family, int pixels, bool bold = false, bool italic = false);
 
-// Enter on a focused button presses that button, not the form's default one, as on the desktop
-// the forms were designed for. False when no enabled button has the focus.
-bool PressFocusedButton(const QWidget& window);
+// Enter presses the focused button of the window, and the default-button frame follows the
+// focus: on a focused button it marks that one, elsewhere the window's own default (if any).
+// Call once the window's buttons exist.
+void EnterPressesFocusedButton(QWidget& window);
 
 } // namespace Gui

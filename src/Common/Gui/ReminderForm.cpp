@@ -134,6 +134,7 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d)
     txtNotes->setTabChangesFocus(true);
     action_ = button(this, d.actionName, d.actionText, d.action);
     btnCancel = button(this, "btnCancel", d.cancelText, d.cancel);
+    EnterPressesFocusedButton(*this);
     keepClearOf(Label7, cmbFrequency, txtFreqInt);
     keepClearOf(Label8, txtFreqInt, txtNoticeDays);
 
@@ -218,9 +219,6 @@ void ReminderForm::keyPressEvent(QKeyEvent* event)
         btnCancel->click();
         return;
     }
-    // The default button answers Enter only while no other button has the focus.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && PressFocusedButton(*this))
-        return;
     QDialog::keyPressEvent(event);
 }
 
