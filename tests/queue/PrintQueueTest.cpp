@@ -68,7 +68,7 @@ void printPage()
 {
     Unit3::PrintReminderPage(QStringLiteral("01/15/2025"), QStringLiteral("Renew the passport before the summer holidays!"),
                              {QStringLiteral("Photos from the shop on the corner,"), QStringLiteral("the old passport,"),
-                              QString(), QStringLiteral("and the fee in cash.")});
+                              QString(), QStringLiteral("and the €85 fee in cash — “exact”.")});
 }
 
 void printListing()
@@ -77,7 +77,7 @@ void printListing()
     for (int i = 1; i <= 60; ++i) {
         RecordFields r;
         r.text = "Reminder number " + std::to_string(i);
-        r.notes = "Notes of " + std::to_string(i) + "\r\nsecond line";
+        r.notes = "Notes of " + std::to_string(i) + " \x96 \x80" "5\r\nsecond line";   // an en dash and the euro sign, in the code page
         records.push_back(MakeRecord(r));
     }
     FillTable(records);
@@ -86,8 +86,8 @@ void printListing()
 
 TEST_F(PrintQueueTest, QueueIsOfferedFirstAndPrintsWhatThePdfShows)
 {
-    struct Case { const char* name; std::function<void()> printout; bool anchors; };
-    const Case cases[] = {{"page", printPage, true}, {"listing", printListing, false}};
+    struct Case { const char* name; std::function<void()> printout; bool anchors; QString codePageWord; };
+    const Case cases[] = {{"page", printPage, true, QStringLiteral("“exact”.")}, {"listing", printListing, false, QStringLiteral("€5")}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString pdfFile = file(c.name);
@@ -112,6 +112,7 @@ TEST_F(PrintQueueTest, QueueIsOfferedFirstAndPrintsWhatThePdfShows)
             }
         }
         ASSERT_GT(pdf.words.size(), 10);
+        EXPECT_NE(queued.find(c.codePageWord), nullptr);
         ASSERT_EQ(queued.pages, pdf.pages);
         ASSERT_EQ(queued.words.size(), pdf.words.size());
         for (qsizetype i = 0; i < pdf.words.size(); ++i) {

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -99,6 +101,43 @@ TEST_F(CurrentReminderPicture, CurrentReminder)
     }});
     Unit3::CheckRunDialogs dialogs;
     dialogs.ShowCurrentReminder();
+}
+
+// The page the current-reminder dialog prints, as pdftoppm renders the PDF.
+TEST_F(CurrentReminderPicture, PrintedPage)
+{
+    if (!Common::Form3Created)
+        Unit3::CreateForm3();
+    // \x80 \x93 \x94 \x96 \x97: the euro sign, curly quotes and dashes, in the code page.
+    FillTable({MakeRecord({.text = "Renew the passport \x96 photos, form, \x80" "85",
+                           .start = "01/18/2025",
+                           .noticeDays = 5,
+                           .notes = "Photos from \x93Studio Lux\x94 on Elm Street \x97 open till 6\r\n"
+                                    "Bring the old passport\r\n\r\n"
+                                    "The office closes at noon on Fridays, so go early in the week "
+                                    "and take a number at the door."})});
+    Common::CurRec = 1;
+    Common::DueDate = Common::ParseDateText("01/18/2025");
+    Common::NextDate = Common::DueDate - std::chrono::days(5);
+    const QString pdf = QDir(QString::fromStdString(dir_.path().string())).filePath(QStringLiteral("page.pdf"));
+    Gui::SetPrintDialogAnswerForTesting(Gui::PrintDialogAnswer::ToPdf(pdf));
+    ScriptedUser user({press("btnPrint")});
+    Unit3::CheckRunDialogs dialogs;
+    dialogs.ShowCurrentReminder();
+    const QString png = ScreenshotPath("printed-page");
+    QProcess render;
+    // The top of the sheet, where the page prints.
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-H"), QStringLiteral("300"),
+                                              QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, png.chopped(4)});
+    ASSERT_TRUE(render.waitForFinished(30000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    // A thin edge, so the white sheet stands out on a white page.
+    QImage sheet(png);
+    QPainter edge(&sheet);
+    edge.setPen(Qt::lightGray);
+    edge.drawRect(sheet.rect().adjusted(0, 0, -1, -1));
+    edge.end();
+    EXPECT_TRUE(sheet.save(png)) << png.toStdString();
 }
 
 class EditorPictures : public EditorTest {};

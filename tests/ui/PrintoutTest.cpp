@@ -8,6 +8,7 @@
 #include "Common/Gui/Application.h"
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/Gui/Printer.h"
+#include "Common/Gui/RecordText.h"
 #include "Unit1/ListingPrint.h"
 #include "Unit3/ReminderPage.h"
 #include "VInfoF/VersionInfo.h"
@@ -363,6 +364,37 @@ TEST_F(PrintoutTest, RangeWithoutAPageOfThePrintoutSaysSo)
     EXPECT_EQ(Gui::MessageBoxScript::shown()[0].text,
               QStringLiteral("None of the pages chosen is in the printout (pages 1 to 1)."));
     EXPECT_FALSE(QFile::exists(pdf_));
+}
+
+// The data file's code page holds a few characters beyond Latin-1; they must print as
+// themselves, in the faces the printouts name rather than a fallback.
+TEST_F(PrintoutTest, CodePageCharactersPrintAsThemselvesInTheNamedFaces)
+{
+    const std::string text = "Rent \x80" "850 \x96 flat \x93" "4B\x94";
+    const std::string notes = "By the 5th \x97 not later\r\n\x91" "cash\x92 is fine";
+    const QStringList shown = {QStringLiteral("Rent €850 – flat “4B”"), QStringLiteral("By the 5th — not later"),
+                               QStringLiteral("‘cash’ is fine")};
+
+    struct Case { const char* name; std::function<void()> print; QString face; };
+    const Case cases[] = {
+        {"listing", [&] { FillTable({Listed(text).notes(notes)}); Unit1::PrintReminderList(); }, QStringLiteral("LiberationSans")},
+        {"page", [&] {
+             Unit3::PrintReminderPage(QStringLiteral("01/15/2025"), Gui::FromRecord(text),
+                                      Gui::WithLineBreaks(Gui::FromRecord(notes)).split(u'\n'));
+         }, QStringLiteral("LiberationSerif")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = pdf_ + QString::fromLatin1(c.name);
+        printTo(file);
+        c.print();
+        const QString printed = TextsOf(LinesOf(ReadPdf(file))).join(u'\n');
+        for (const QString& line : shown)
+            EXPECT_TRUE(printed.contains(line)) << line.toStdString() << " not in\n" << printed.toStdString();
+        const QString fonts = FontsOf(file);
+        EXPECT_TRUE(fonts.contains(c.face)) << fonts.toStdString();
+        EXPECT_FALSE(fonts.contains(QLatin1String("DejaVu"))) << fonts.toStdString();
+    }
 }
 
 // ---- the memo's lines as shown ----
