@@ -116,7 +116,10 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     setObjectName(QStringLiteral("frmGrid"));
     setWindowTitle(QStringLiteral("(data file name)"));
     resize(778, 569);
-    setFont(Gui::PixelFont(MsSansSerif, 10));
+    // The grid measures its title row as it is made; made under its own font, it loads no
+    // other. The window's own font follows once the grid has its font.
+    const QFont gridFont = Gui::PixelFont(MsSansSerif, 13);
+    setFont(gridFont);
     QPalette face = palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     setPalette(face);
@@ -136,7 +139,8 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     StringGrid1 = new QTableWidget(0, 3, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setGeometry(33, 48, 728, 345);
-    StringGrid1->setFont(Gui::PixelFont(MsSansSerif, 13));
+    StringGrid1->setFont(gridFont);
+    setFont(Gui::PixelFont(MsSansSerif, 10));
     StringGrid1->setToolTip(QStringLiteral("Double-click to edit"));
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);

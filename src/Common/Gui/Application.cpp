@@ -5,11 +5,18 @@
 #include "Common/ReminderTable.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QHash>
 #include <QIcon>
+#include <QIconEngine>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSvgRenderer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -21,6 +28,52 @@ namespace Gui {
 
 const QString ProgramIconFile = QStringLiteral(":/icons/quorvel.svg");
 
+namespace {
+
+// The program's icon, drawn from its SVG only when a size of it is asked for (the window
+// system asks when a window is made), and without loading the toolkit's SVG icon plugin.
+class ProgramIconEngine : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        QSvgRenderer renderer(ProgramIconFile);
+        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+        renderer.render(painter, rect);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(&painter, image.rect(), mode, state);
+        painter.end();
+        return QPixmap::fromImage(image);
+    }
+    QIconEngine* clone() const override { return new ProgramIconEngine; }
+};
+
+// The face that shows a face of the design: the face itself when it is installed, else its
+// first installed substitute, else the face (the toolkit then falls back as it would). Found
+// once per face, so that each size of it does not look through the substitutes again.
+QString shownFace(const QString& face)
+{
+    static QHash<QString, QString> shown;
+    if (const auto it = shown.constFind(face); it != shown.cend())
+        return *it;
+    QString use = face;
+    if (!QFontDatabase::hasFamily(face)) {
+        const QStringList substitutes = QFont::substitutes(face);
+        const auto it = std::find_if(substitutes.begin(), substitutes.end(),
+                                     [](const QString& s) { return QFontDatabase::hasFamily(s); });
+        if (it != substitutes.end())
+            use = *it;
+    }
+    shown.insert(face, use);
+    return use;
+}
+
+} // namespace
+
 void SetUpApplication()
 {
     initIconResources();
@@ -29,7 +82,7 @@ void SetUpApplication()
     // Lets Wayland compositors and task bars match the windows to the menu entry and its icon.
     QApplication::setDesktopFileName(QStringLiteral("io.github.quorvel.Quorvel"));
     // Every window shows the program's icon in its title bar and the task bar.
-    QApplication::setWindowIcon(QIcon(ProgramIconFile));
+    QApplication::setWindowIcon(QIcon(new ProgramIconEngine));
 
     // Faces of the original design, mapped to faces Debian's font packages provide.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
@@ -48,7 +101,7 @@ void SetUpApplication()
 
 QFont PixelFont(const QString& family, int pixels, bool bold, bool italic)
 {
-    QFont font(family);
+    QFont font(shownFace(family));
     font.setPixelSize(pixels);
     font.setBold(bold);
     font.setItalic(italic);

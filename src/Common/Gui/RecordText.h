@@ -12,7 +12,13 @@ namespace Gui {
 
 inline QString FromRecord(std::string_view bytes)
 {
-    return QString::fromStdU32String(Common::DecodeText(bytes));
+    // Every character of the code page is a single UTF-16 unit; straight there, as the list
+    // of a full table converts thousands of fields.
+    QString text(qsizetype(bytes.size()), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char b : bytes)
+        *out++ = QChar(char16_t(Common::CharFromByte(static_cast<unsigned char>(b))));
+    return text;
 }
 
 // Throws Common::EUnstorableText, naming field, when the text holds a character the code page
