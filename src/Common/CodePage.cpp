@@ -84,6 +84,40 @@ EUnstorableText::EUnstorableText(std::string_view field, std::u32string_view cha
 {
 }
 
+std::string ToUtf8(std::u32string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char32_t c : text)
+        appendUtf8(out, c);
+    return out;
+}
+
+std::u32string FromUtf8(std::string_view text)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const int extra = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        char32_t cp = extra == 3 ? c & 0x07u : extra == 2 ? c & 0x0Fu : c & 0x1Fu;
+        bool valid = extra > 0 && i + std::size_t(extra) < text.size();
+        for (int k = 1; valid && k <= extra; ++k) {
+            const auto cc = static_cast<unsigned char>(text[i + std::size_t(k)]);
+            valid = (cc & 0xC0) == 0x80;
+            cp = (cp << 6) | (cc & 0x3Fu);
+        }
+        if (!valid) {
+            out += CharFromByte(c);
+            ++i;
+        } else {
+            out += cp;
+            i += std::size_t(extra) + 1;
+        }
+    }
+    return out;
+}
+
 std::string EncodeText(std::u32string_view text, std::string_view field)
 {
     std::string bytes;

@@ -33,4 +33,9 @@ private:
 // The record bytes for text. Throws EUnstorableText naming field when a character has no byte.
 std::string EncodeText(std::u32string_view text, std::string_view field);
 
+// Text to and from UTF-8, for files other programs read. A byte that starts no valid UTF-8
+// sequence stands for its code-page character, as in a file written by a legacy program.
+std::string ToUtf8(std::u32string_view text);
+std::u32string FromUtf8(std::string_view text);
+
 } // namespace Common

@@ -123,6 +123,13 @@ Move applyRule(const TReminderRec& r, Date base)
 
 } // namespace
 
+std::optional<Date> NextRuleDate(const TReminderRec& r, Date base)
+{
+    if (const Move next = applyRule(r, base))
+        return next->date;
+    return std::nullopt;
+}
+
 void AdvanceReminder(int slot)
 {
     TReminderRec& r = Reminders[slot];

@@ -2,6 +2,9 @@
 // The repeat rules: moving a reminder on to its next occurrence.
 
 #include "Common/DateText.h"
+#include "Common/Record.h"
+
+#include <optional>
 
 namespace Common {
 
@@ -16,5 +19,9 @@ extern Date LastDate;
 // lies after its end date. Changes the table only. Throws EConvertError, leaving the
 // reminder untouched, when a date it reads is not a valid date.
 void AdvanceReminder(int slot);
+
+// The date the reminder's rule gives after base, as AdvanceReminder would store it; nothing
+// for one time, an unknown rule, or a date past the years a date text can hold.
+std::optional<Date> NextRuleDate(const TReminderRec& r, Date base);
 
 } // namespace Common

@@ -1,5 +1,11 @@
 #include "Quorvdat/CommandLine.h"
 
+#include "Common/Errors.h"
+#include "Common/ICalendar.h"
+#include "Common/ReminderTable.h"
+
+#include <ctime>
+#include <string>
 #include <string_view>
 
 namespace Quorvdat {
@@ -8,6 +14,8 @@ namespace {
 
 constexpr std::string_view Usage =
     "Usage: quorvel [C]\n"
+    "  or:  quorvel --export-ics FILE\n"
+    "  or:  quorvel --import-ics FILE\n"
     "Keep personal reminders (birthdays, anniversaries, tasks and bills) and show the ones\n"
     "that need attention.\n"
     "\n"
@@ -15,13 +23,111 @@ constexpr std::string_view Usage =
     "with \"C\" or \"c\" it checks the reminders at once, shows each one that is due, saves\n"
     "and ends without opening the main window.\n"
     "\n"
-    "      --help     display this help and exit\n"
-    "      --version  output version information and exit\n"
+    "      --export-ics FILE  write every reminder to the iCalendar file FILE (- for standard\n"
+    "                         output), for other calendars to read\n"
+    "      --import-ics FILE  add the events and dated to-dos of the iCalendar file FILE\n"
+    "                         as reminders\n"
+    "      --help             display this help and exit\n"
+    "      --version          output version information and exit\n"
     "\n"
     "The reminders are kept in the file Quorvdat.Dat in the current directory; started\n"
     "from the desktop menu, that is the home directory.\n";
 
+// The data file's own checks end the program through this, so the command can report them.
+struct DataFileRefused {};
+
+// A file error as one line that names the file.
+Common::ECalendarError fileError(const std::string& file, const std::exception& e)
+{
+    return Common::ECalendarError(file + ": " + e.what());
+}
+
+void loadDataFile()
+{
+    Common::Host().endProgram = [] { throw DataFileRefused{}; };
+    try {
+        if (Common::FileExists(Common::DataFileName))
+            Common::LoadReminders();
+    } catch (const Common::EInOutError& e) {
+        throw fileError(Common::DataFileName, e);
+    }
+}
+
+int exportCalendar(const std::string& file, std::ostream& out, std::ostream& err)
+{
+    if (!Common::FileExists(Common::DataFileName))
+        throw fileError(Common::DataFileName, Common::EInOutError(Common::EInOutError::FileNotFound));
+    loadDataFile();
+    const Common::CalendarExport result = Common::ExportCalendar(std::time(nullptr));
+    for (const std::string& line : result.skipped)
+        err << line << '\n';
+    const std::string summary = "Exported " + std::to_string(result.exported) + " reminders to ";
+    if (file == "-") {
+        out << result.text << std::flush;
+        if (!out)
+            throw fileError("standard output", Common::EInOutError(Common::EInOutError::DiskFull));
+        err << summary << "standard output\n";
+    } else {
+        try {
+            Common::WriteCalendarFile(file, result.text);
+        } catch (const Common::EInOutError& e) {
+            throw fileError(file, e);
+        }
+        out << summary << file << '\n';
+    }
+    return 0;
+}
+
+int importCalendar(const std::string& file, std::ostream& out)
+{
+    loadDataFile();
+    const Common::CalendarImport result = [&] {
+        try {
+            return Common::ImportCalendarFile(file);
+        } catch (const Common::EInOutError& e) {
+            throw fileError(Common::DataFileName, e);
+        }
+    }();
+    for (const std::string& line : result.lines)
+        out << line << '\n';
+    out << Common::ImportSummary(result, file) << '\n';
+    return 0;
+}
+
 } // namespace
+
+std::optional<int> RunCalendarCommand(int argc, const char* const argv[], std::ostream& out, std::ostream& err,
+                                      const std::function<bool()>& lockDataFile)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        const bool exporting = arg == "--export-ics";
+        if (!exporting && arg != "--import-ics")
+            continue;
+        if (i + 1 >= argc) {
+            err << "quorvel: " << arg << " needs a file name" << (exporting ? " (- for standard output)" : "")
+                << '\n';
+            return 1;
+        }
+        const std::string file = argv[i + 1];
+        if (!lockDataFile()) {
+            err << "quorvel: Quorvel is already running with " << Common::DataFileName
+                << "; close it and try again\n";
+            return 1;
+        }
+        Common::Host().showMessage = [&err](const std::string& text) { err << "quorvel: " << text << '\n'; };
+        try {
+            return exporting ? exportCalendar(file, out, err) : importCalendar(file, out);
+        } catch (const DataFileRefused&) {
+        } catch (const Common::ECalendarError& e) {
+            err << "quorvel: " << e.what() << '\n';
+        }
+        return 1;
+    }
+    return std::nullopt;
+}
 
 std::optional<int> AnswerInfoOption(int argc, const char* const argv[], std::ostream& out)
 {

@@ -1,7 +1,8 @@
 #pragma once
-// The informational options --help and --version, answered before any window or display is
-// needed. Every other argument is left to the start-up code.
+// The informational options --help and --version and the iCalendar commands, answered before
+// any window or display is needed. Every other argument is left to the start-up code.
 
+#include <functional>
 #include <optional>
 #include <ostream>
 
@@ -10,5 +11,12 @@ namespace Quorvdat {
 // When the command line asks for --help or --version (the first of them wins, none after a
 // "--"), writes the answer to out and returns the exit code; otherwise returns nothing.
 std::optional<int> AnswerInfoOption(int argc, const char* const argv[], std::ostream& out);
+
+// When the command line asks for --export-ics FILE (- for standard output) or --import-ics FILE,
+// runs it on the data file and returns the exit code: 0 when it succeeded, 1 when it changed
+// nothing. The report goes to out, failures to err. lockDataFile takes the data file's lock for
+// the rest of the run; false when another Quorvel holds it. Otherwise returns nothing.
+std::optional<int> RunCalendarCommand(int argc, const char* const argv[], std::ostream& out, std::ostream& err,
+                                      const std::function<bool()>& lockDataFile);
 
 } // namespace Quorvdat

@@ -10,13 +10,25 @@
 #include "Unit1/SecondaryForms.h"
 
 #include <QApplication>
+#include <QLockFile>
 
 #include <iostream>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
-    // --help and --version need no window, and so no display.
+    // --help, --version and the iCalendar commands need no window, and so no display.
     if (const auto code = Quorvdat::AnswerInfoOption(argc, argv, std::cout))
+        return *code;
+    // The iCalendar commands hold the data file's lock while they work, as the program does.
+    std::optional<QLockFile> calendarLock;
+    const auto lockDataFile = [&calendarLock] {
+        calendarLock.emplace(Gui::InstanceLock::lockFileFor(Gui::FromRecord(Common::DefaultDataFileName)));
+        calendarLock->setStaleLockTime(0);
+        // Where no lock can be made at all, the save's change check still guards the file.
+        return calendarLock->tryLock() || calendarLock->error() != QLockFile::LockFailedError;
+    };
+    if (const auto code = Quorvdat::RunCalendarCommand(argc, argv, std::cout, std::cerr, lockDataFile))
         return *code;
     Quorvdat::DisplayGuard noDisplay;
     QApplication app(argc, argv);

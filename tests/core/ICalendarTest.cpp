@@ -1,0 +1,703 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Common/Errors.h"
+#include "Common/ICalendar.h"
+#include "Common/ReminderTable.h"
+#include "Quorvdat/CommandLine.h"
+#include "support/RecordFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+#include <sys/stat.h>
+
+using namespace Common;
+using namespace TestSupport;
+
+namespace {
+
+const std::time_t Stamp = 1735689600;   // 2025-01-01 00:00 UTC
+
+TReminderRec withDays(TReminderRec r, std::initializer_list<int> weekDays, std::initializer_list<int> monthDays)
+{
+    for (const int d : weekDays)
+        r.WeekDays.set(d, true);
+    for (const int d : monthDays)
+        r.MonthDays.set(d, true);
+    return r;
+}
+
+// Every rule, every type, the short month form, notice days, notes of two lines.
+std::vector<TReminderRec> everyRule()
+{
+    return {
+        MakeRecord({.text = "Dentist", .start = "03/04/2025", .frequency = frOneTime,
+                    .notes = "Bring the card \x81\x8D\x8F\x90\x9D\xFF"}),
+        MakeRecord({.text = "Pills", .start = "01/15/2025", .frequency = frDaily, .type = rtTaskReminder}),
+        MakeRecord({.text = "Bins", .start = "01/16/2025", .end = "06/30/2025", .frequency = frWeekly,
+                    .type = rtTaskReminder, .noticeDays = 1}),
+        MakeRecord({.text = "Pay \x80" "20 \x96 \x93" "cleaner\x94", .start = "01/17/2025", .frequency = frBiWeekly, .type = rtMoneyReminder}),
+        MakeRecord({.text = "Rent", .start = "01/31/2025", .frequency = frMonthly, .type = rtMoneyReminder,
+                    .noticeDays = 3, .notes = "Account 1234\r\nBank of Somewhere"}),
+        MakeRecord({.text = "Meter reading", .start = "2/28/2025", .frequency = frLastDayOfMonth}),
+        MakeRecord({.text = "Boiler service", .start = "3/15/2025", .frequency = frSemiAnnually}),
+        MakeRecord({.text = "Anna's birthday", .start = "03/15/2025", .frequency = frAnnually,
+                    .type = rtEventNotice, .noticeDays = 7}),
+        MakeRecord({.text = "Water plants", .start = "01/15/2025", .frequency = frEveryNDays, .freqInt = 3}),
+        MakeRecord({.text = "Haircut", .start = "01/15/2025", .frequency = frEveryNWeeks, .freqInt = 5}),
+        MakeRecord({.text = "Car insurance", .start = "4/30/2025", .end = "12/31/2035", .frequency = frEveryNMonths,
+                    .type = rtMoneyReminder, .freqInt = 4}),
+        MakeRecord({.text = "Passport", .start = "02/29/2028", .frequency = frEveryNYears, .freqInt = 10,
+                    .version = 2}),
+        withDays(MakeRecord({.text = "Gym", .start = "01/13/2025", .frequency = frNTimesPerWeek}), {2, 4, 6}, {}),
+        withDays(MakeRecord({.text = "Invoices", .start = "01/15/2025", .frequency = frNTimesPerMonth}), {},
+                 {1, 15, 31}),
+    };
+}
+
+// The fields that mean something: everything but the alignment bytes and the string tails.
+void expectSameReminder(const TReminderRec& a, const TReminderRec& b)
+{
+    SCOPED_TRACE(a.ReminderText.str());
+    EXPECT_EQ(a.Deleted, b.Deleted);
+    EXPECT_EQ(a.RecVersion, b.RecVersion);
+    EXPECT_EQ(a.ReminderText.view(), b.ReminderText.view());
+    EXPECT_EQ(a.ReminderType, b.ReminderType);
+    EXPECT_EQ(a.StartDate.view(), b.StartDate.view());
+    EXPECT_EQ(a.EndDate.view(), b.EndDate.view());
+    EXPECT_EQ(a.Frequency, b.Frequency);
+    EXPECT_EQ(a.FreqInt, b.FreqInt);
+    EXPECT_EQ(a.NoticeDays, b.NoticeDays);
+    EXPECT_EQ(0, std::memcmp(a.WeekDays.bytes, b.WeekDays.bytes, sizeof a.WeekDays.bytes));
+    EXPECT_EQ(0, std::memcmp(a.MonthDays.bytes, b.MonthDays.bytes, sizeof a.MonthDays.bytes));
+    EXPECT_EQ(a.Notes.view(), b.Notes.view());
+}
+
+// The property lines of the event whose SUMMARY is the given text.
+std::vector<std::string> eventLines(const std::string& calendar, const std::string& summary)
+{
+    std::vector<std::string> lines, event;
+    std::istringstream in(calendar);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "BEGIN:VEVENT")
+            event.clear();
+        event.push_back(line);
+        if (line == "END:VEVENT" && std::find(event.begin(), event.end(), "SUMMARY:" + summary) != event.end())
+            return event;
+    }
+    return {};
+}
+
+std::vector<std::string> linesStarting(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        if (l.rfind(prefix, 0) == 0)
+            out.push_back(l);
+    return out;
+}
+
+std::string calendarOf(const std::string& components)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" + components + "END:VCALENDAR\r\n";
+}
+
+class ICalendarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RecCount = 0;
+        DataFileName = std::string(DefaultDataFileName);
+        saved_ = Host();
+        // Local dates of date-times are checked in a fixed zone.
+        const char* tz = std::getenv("TZ");
+        savedTz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+    void TearDown() override
+    {
+        Host() = saved_;
+        if (savedTz_)
+            ::setenv("TZ", savedTz_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+    static CalendarExport exportOf(const std::vector<TReminderRec>& records)
+    {
+        FillTable(records);
+        return ExportCalendar(Stamp);
+    }
+
+    // The one reminder an event imports as.
+    static TReminderRec importOne(const std::string& event)
+    {
+        const CalendarImport result = ParseCalendar(calendarOf(event), "test.ics");
+        EXPECT_EQ(result.reminders.size(), 1u);
+        return result.reminders.empty() ? TReminderRec{} : result.reminders.front();
+    }
+
+    ScratchDirectory dir_;
+    HostHooks saved_;
+    std::optional<std::string> savedTz_;
+};
+
+TEST_F(ICalendarTest, RoundTripKeepsEveryMeaningfulField)
+{
+    const std::vector<TReminderRec> records = everyRule();
+    const CalendarExport exported = exportOf(records);
+    EXPECT_EQ(exported.exported, int(records.size()));
+    EXPECT_TRUE(exported.skipped.empty());
+
+    const CalendarImport imported = ParseCalendar(exported.text, "export.ics");
+    ASSERT_EQ(imported.reminders.size(), records.size());
+    EXPECT_EQ(imported.oneTime, 0);
+    EXPECT_EQ(imported.skipped, 0);
+    EXPECT_TRUE(imported.lines.empty());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        expectSameReminder(imported.reminders[i], records[i]);
+}
+
+TEST_F(ICalendarTest, EventCarriesTheReminderAsCalendarsShowIt)
+{
+    const CalendarExport exported = exportOf(everyRule());
+    const auto rent = eventLines(exported.text, "Rent");
+    ASSERT_FALSE(rent.empty()) << exported.text;
+    for (const char* line : {"DTSTART;VALUE=DATE:20250131", "CATEGORIES:Money Reminder", "TRANSP:TRANSPARENT",
+                             "DESCRIPTION:Account 1234\\nBank of Somewhere", "BEGIN:VALARM", "ACTION:DISPLAY",
+                             "TRIGGER:-P3D", "DTSTAMP:20250101T000000Z"})
+        EXPECT_NE(std::find(rent.begin(), rent.end(), line), rent.end()) << line;
+    // The data file's code page becomes UTF-8.
+    EXPECT_FALSE(eventLines(exported.text, "Pay \xE2\x82\xAC" "20 \xE2\x80\x93 \xE2\x80\x9C" "cleaner\xE2\x80\x9D").empty());
+    // Without notice days there is no alarm.
+    const auto plants = eventLines(exported.text, "Water plants");
+    EXPECT_EQ(std::find(plants.begin(), plants.end(), "BEGIN:VALARM"), plants.end());
+}
+
+struct RecurrenceCase {
+    const char* proves;
+    TReminderRec record;
+    const char* rrule;      // the RRULE line, or nullptr when there is none
+    int rdates = 0;         // RDATE lines expected otherwise
+};
+
+void PrintTo(const RecurrenceCase& c, std::ostream* os) { *os << c.proves; }
+
+class ExportRecurrence : public ICalendarTest, public ::testing::WithParamInterface<RecurrenceCase> {};
+
+TEST_P(ExportRecurrence, RuleOnlyWhereItGivesExactlyTheReminderDates)
+{
+    const RecurrenceCase& c = GetParam();
+    const CalendarExport exported = exportOf({c.record});
+    const auto event = eventLines(exported.text, c.record.ReminderText.str());
+    ASSERT_FALSE(event.empty()) << exported.text;
+    const auto rrules = linesStarting(event, "RRULE");
+    if (c.rrule) {
+        ASSERT_EQ(rrules.size(), 1u) << exported.text;
+        EXPECT_EQ(rrules[0], c.rrule);
+    } else {
+        EXPECT_TRUE(rrules.empty()) << rrules[0];
+    }
+    EXPECT_EQ(int(linesStarting(event, "RDATE;VALUE=DATE:").size()), c.rdates);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ExportRecurrence,
+    ::testing::Values(
+        RecurrenceCase{"one time has no recurrence", MakeRecord({.text = "a", .frequency = frOneTime}), nullptr},
+        RecurrenceCase{"daily up to the end date",
+                       MakeRecord({.text = "a", .end = "12/31/2029", .frequency = frDaily}),
+                       "RRULE:FREQ=DAILY;UNTIL=20291231"},
+        RecurrenceCase{"the last storable date is no limit",
+                       MakeRecord({.text = "a", .end = "12/31/9999", .frequency = frBiWeekly}),
+                       "RRULE:FREQ=WEEKLY;INTERVAL=2"},
+        RecurrenceCase{"monthly on a day every month has",
+                       MakeRecord({.text = "a", .start = "01/28/2025", .end = "12/31/9999", .frequency = frMonthly}),
+                       "RRULE:FREQ=MONTHLY"},
+        RecurrenceCase{"monthly from the 31st lists its dates, cut back for good",
+                       MakeRecord({.text = "a", .start = "01/31/2025", .end = "06/30/2025", .frequency = frMonthly}),
+                       nullptr, 5},
+        RecurrenceCase{"last day of the month from a last day",
+                       MakeRecord({.text = "a", .start = "4/30/2025", .end = "12/31/9999", .frequency = frLastDayOfMonth}),
+                       "RRULE:FREQ=MONTHLY;BYMONTHDAY=-1"},
+        RecurrenceCase{"last day of the month from mid-month lists its dates",
+                       MakeRecord({.text = "a", .start = "04/15/2025", .end = "07/31/2025", .frequency = frLastDayOfMonth}),
+                       nullptr, 3},
+        RecurrenceCase{"semi-annual from the 31st lists its dates",
+                       MakeRecord({.text = "a", .start = "08/31/2025", .end = "12/31/2026", .frequency = frSemiAnnually}),
+                       nullptr, 2},
+        RecurrenceCase{"annual from Feb 29 lists its dates",
+                       MakeRecord({.text = "a", .start = "02/29/2024", .end = "12/31/2027", .frequency = frAnnually}),
+                       nullptr, 3},
+        RecurrenceCase{"every 0 days never moves: one date",
+                       MakeRecord({.text = "a", .frequency = frEveryNDays, .freqInt = 0}), nullptr},
+        RecurrenceCase{"every -2 weeks goes back: one date",
+                       MakeRecord({.text = "a", .frequency = frEveryNWeeks, .freqInt = -2}), nullptr},
+        RecurrenceCase{"an interval libical cannot hold lists its dates up to the year 3000",
+                       MakeRecord({.text = "a", .start = "01/01/2000", .end = "12/31/9999", .frequency = frEveryNDays,
+                                   .freqInt = 40000}),
+                       nullptr, 9},
+        RecurrenceCase{"an end date after the year 3000 is no limit",
+                       MakeRecord({.text = "a", .end = "12/31/5000", .frequency = frDaily}), "RRULE:FREQ=DAILY"},
+        RecurrenceCase{"every 13 months", MakeRecord({.text = "a", .end = "12/31/9999", .frequency = frEveryNMonths,
+                                                      .freqInt = 13}),
+                       "RRULE:FREQ=MONTHLY;INTERVAL=13"},
+        RecurrenceCase{"every 2 years", MakeRecord({.text = "a", .end = "12/31/9999", .frequency = frEveryNYears,
+                                                    .freqInt = 2}),
+                       "RRULE:FREQ=YEARLY;INTERVAL=2"},
+        RecurrenceCase{"chosen weekdays from a chosen one",
+                       withDays(MakeRecord({.text = "a", .start = "01/13/2025", .end = "12/31/9999",
+                                            .frequency = frNTimesPerWeek}), {1, 2, 7}, {}),
+                       "RRULE:FREQ=WEEKLY;BYDAY=SU,MO,SA"},
+        RecurrenceCase{"chosen weekdays from another day lists its dates",
+                       withDays(MakeRecord({.text = "a", .start = "01/14/2025", .end = "01/31/2025",
+                                            .frequency = frNTimesPerWeek}), {2}, {}),
+                       nullptr, 2},
+        RecurrenceCase{"no weekday chosen never moves",
+                       MakeRecord({.text = "a", .frequency = frNTimesPerWeek}), nullptr},
+        RecurrenceCase{"chosen days of the month with the last day",
+                       withDays(MakeRecord({.text = "a", .start = "02/28/2025", .end = "12/31/9999",
+                                            .frequency = frNTimesPerMonth}), {}, {10, 31}),
+                       "RRULE:FREQ=MONTHLY;BYMONTHDAY=10,-1"},
+        RecurrenceCase{"only the last day counts on with the month's length: dates",
+                       withDays(MakeRecord({.text = "a", .start = "01/31/2025", .end = "04/30/2025",
+                                            .frequency = frNTimesPerMonth}), {}, {31}),
+                       nullptr, 2},
+        RecurrenceCase{"only the 30th overflows February: dates",
+                       withDays(MakeRecord({.text = "a", .start = "01/30/2025", .end = "03/31/2025",
+                                            .frequency = frNTimesPerMonth}), {}, {30}),
+                       nullptr, 2},
+        RecurrenceCase{"dates no rule holds stop at 500",
+                       MakeRecord({.text = "a", .start = "01/31/2025", .end = "12/31/9999", .frequency = frMonthly}),
+                       nullptr, MaxListedDates - 1},
+        RecurrenceCase{"a date past the end date has no recurrence",
+                       MakeRecord({.text = "a", .start = "01/31/2030", .end = "12/31/2029", .frequency = frDaily}),
+                       nullptr},
+        RecurrenceCase{"a task has its plain rule from its date",
+                       MakeRecord({.text = "a", .start = "01/15/2025", .end = "12/31/9999", .frequency = frWeekly,
+                                   .type = rtTaskReminder}),
+                       "RRULE:FREQ=WEEKLY"}),
+    [](const ::testing::TestParamInfo<RecurrenceCase>& info) {
+        std::string name;
+        for (const char* p = info.param.proves; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST_F(ICalendarTest, UidFollowsTextTypeAndRuleNotTheDates)
+{
+    auto uidOf = [](const std::vector<TReminderRec>& records, const std::string& summary) {
+        FillTable(records);
+        const auto uid = linesStarting(eventLines(ExportCalendar(Stamp).text, summary), "UID:");
+        return uid.empty() ? std::string() : uid[0];
+    };
+    const TReminderRec rent = MakeRecord({.text = "Rent", .start = "01/01/2025", .frequency = frMonthly});
+    TReminderRec movedOn = rent;
+    movedOn.StartDate = "02/01/2025";
+    movedOn.NoticeDays = 5;
+    movedOn.Notes = "new notes";
+    TReminderRec renamed = rent;
+    renamed.ReminderText = "Rent flat";
+    TReminderRec otherRule = rent;
+    otherRule.Frequency = frAnnually;
+    TReminderRec otherType = rent;
+    otherType.ReminderType = rtMoneyReminder;
+
+    const std::string uid = uidOf({rent}, "Rent");
+    EXPECT_FALSE(uid.empty());
+    EXPECT_EQ(uidOf({movedOn}, "Rent"), uid);
+    EXPECT_NE(uidOf({renamed}, "Rent flat"), uid);
+    EXPECT_NE(uidOf({otherRule}, "Rent"), uid);
+    EXPECT_NE(uidOf({otherType}, "Rent"), uid);
+
+    // Two reminders alike still get two events.
+    FillTable({rent, movedOn});
+    const std::string text = ExportCalendar(Stamp).text;
+    std::vector<std::string> uids;
+    for (std::size_t at = text.find("UID:"); at != std::string::npos; at = text.find("UID:", at + 1))
+        uids.push_back(text.substr(at, text.find('\r', at) - at));
+    ASSERT_EQ(uids.size(), 2u);
+    EXPECT_NE(uids[0], uids[1]);
+}
+
+TEST_F(ICalendarTest, ExportLeavesOutDeletedAndNamesUnreadableReminders)
+{
+    TReminderRec gone = MakeRecord({.text = "Gone"});
+    gone.Deleted = 1;
+    const CalendarExport exported = exportOf({gone, MakeRecord({.text = "Broken", .start = "13/45/2025"}),
+                                              MakeRecord({.text = "Far", .start = "01/01/3001"}),
+                                              MakeRecord({.text = "Fine"})});
+    EXPECT_EQ(exported.exported, 1);
+    EXPECT_EQ(exported.skipped,
+              (std::vector<std::string>{"Left out \"Broken\": '13/45/2025' is not a valid date",
+                                        "Left out \"Far\": its date lies after the year 3000, which calendars do not hold"}));
+    EXPECT_EQ(exported.text.find("Gone"), std::string::npos);
+    EXPECT_NE(exported.text.find("SUMMARY:Fine"), std::string::npos);
+}
+
+// What other programs write: a phone's export with its time zone, alarms and rules.
+struct ForeignCase {
+    const char* proves;
+    std::string event;
+    std::uint8_t frequency;
+    const char* start;
+    const char* end = "12/31/9999";
+    std::int32_t freqInt = 1;
+    std::vector<int> days = {};   // weekdays (1 = Sunday) or month days (31 = last day)
+    std::int32_t noticeDays = 0;
+    std::uint8_t type = rtEventReminder;
+};
+
+void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.proves; }
+
+std::string event(const std::string& lines)
+{
+    return "BEGIN:VEVENT\r\nUID:x\r\nSUMMARY:Event\r\n" + lines + "END:VEVENT\r\n";
+}
+
+const std::string BerlinZone =
+    "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"
+    "BEGIN:STANDARD\r\nDTSTART:19701025T030000\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
+    "BEGIN:DAYLIGHT\r\nDTSTART:19700329T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+
+class ImportForeign : public ICalendarTest, public ::testing::WithParamInterface<ForeignCase> {};
+
+TEST_P(ImportForeign, MapsOntoTheRuleThatHoldsItExactly)
+{
+    const ForeignCase& c = GetParam();
+    const CalendarImport result = ParseCalendar(calendarOf(BerlinZone + c.event), "phone.ics");
+    ASSERT_EQ(result.reminders.size(), 1u);
+    EXPECT_EQ(result.oneTime, 0);
+    const TReminderRec& r = result.reminders[0];
+    EXPECT_EQ(r.Frequency, c.frequency);
+    EXPECT_EQ(r.StartDate.view(), c.start);
+    EXPECT_EQ(r.EndDate.view(), c.end);
+    EXPECT_EQ(r.FreqInt, c.freqInt);
+    EXPECT_EQ(r.NoticeDays, c.noticeDays);
+    EXPECT_EQ(r.ReminderType, c.type);
+    EXPECT_EQ(r.RecVersion, 3);
+    const auto& flags = c.frequency == frNTimesPerWeek ? std::vector<int>(r.WeekDays.bytes, r.WeekDays.bytes + 7)
+                                                       : std::vector<int>(r.MonthDays.bytes, r.MonthDays.bytes + 31);
+    std::vector<int> on;
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        if (flags[i])
+            on.push_back(int(i) + 1);
+    EXPECT_EQ(on, c.days);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, ImportForeign,
+    ::testing::Values(
+        ForeignCase{"all-day event without recurrence", event("DTSTART;VALUE=DATE:20250704\r\n"), frOneTime,
+                    "07/04/2025"},
+        ForeignCase{"yearly birthday as a phone writes it",
+                    event("DTSTART;VALUE=DATE:19800315\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=15\r\n"),
+                    frAnnually, "03/15/1980"},
+        ForeignCase{"zone time past midnight there is the day before here",
+                    event("DTSTART;TZID=Europe/Berlin:20250311T003000\r\n"), frOneTime, "03/10/2025"},
+        ForeignCase{"UTC time", event("DTSTART:20250311T233000Z\r\n"), frOneTime, "03/11/2025"},
+        ForeignCase{"a to-do takes its due date", "BEGIN:VTODO\r\nUID:t\r\nSUMMARY:Tax\r\nDUE;VALUE=DATE:20250531\r\nEND:VTODO\r\n",
+                    frOneTime, "05/31/2025", "12/31/9999", 1, {}, 0, rtTaskReminder},
+        ForeignCase{"largest alarm lead in whole days",
+                    event("DTSTART;VALUE=DATE:20250704\r\n"
+                          "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:a\r\nTRIGGER:-P2D\r\nEND:VALARM\r\n"
+                          "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-P1W\r\nEND:VALARM\r\n"
+                          "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:a\r\nTRIGGER:PT9H\r\nEND:VALARM\r\n"),
+                    frOneTime, "07/04/2025", "12/31/9999", 1, {}, 7},
+        ForeignCase{"an alarm the evening before is a day's notice",
+                    event("DTSTART;VALUE=DATE:20250704\r\n"
+                          "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:a\r\nTRIGGER:-PT15H\r\nEND:VALARM\r\n"),
+                    frOneTime, "07/04/2025", "12/31/9999", 1, {}, 1},
+        ForeignCase{"an alarm earlier the same day is none",
+                    event("DTSTART:20250704T180000Z\r\n"
+                          "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:a\r\nTRIGGER:-PT2H\r\nEND:VALARM\r\n"),
+                    frOneTime, "07/04/2025"},
+        ForeignCase{"daily up to a date", event("DTSTART;VALUE=DATE:20250101\r\nRRULE:FREQ=DAILY;UNTIL=20250131\r\n"),
+                    frDaily, "01/01/2025", "01/31/2025"},
+        ForeignCase{"a limit before the time of day ends the day before",
+                    event("DTSTART:20250101T180000Z\r\nRRULE:FREQ=DAILY;UNTIL=20250131T080000Z\r\n"),
+                    frDaily, "01/01/2025", "01/30/2025"},
+        ForeignCase{"every 3 days", event("DTSTART;VALUE=DATE:20250101\r\nRRULE:FREQ=DAILY;INTERVAL=3\r\n"),
+                    frEveryNDays, "01/01/2025", "12/31/9999", 3},
+        ForeignCase{"weekly on its own day", event("DTSTART;VALUE=DATE:20250106\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\n"),
+                    frWeekly, "01/06/2025"},
+        ForeignCase{"every other week", event("DTSTART;VALUE=DATE:20250106\r\nRRULE:FREQ=WEEKLY;INTERVAL=2\r\n"),
+                    frBiWeekly, "01/06/2025"},
+        ForeignCase{"every 3 weeks", event("DTSTART;VALUE=DATE:20250106\r\nRRULE:FREQ=WEEKLY;INTERVAL=3\r\n"),
+                    frEveryNWeeks, "01/06/2025", "12/31/9999", 3},
+        ForeignCase{"weekday list", event("DTSTART;VALUE=DATE:20250106\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR\r\n"),
+                    frNTimesPerWeek, "01/06/2025", "12/31/9999", 1, {2, 4, 6}},
+        ForeignCase{"weekday list from an unlisted first day",
+                    event("DTSTART;VALUE=DATE:20250107\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,FR\r\n"),
+                    frNTimesPerWeek, "01/07/2025", "12/31/9999", 1, {2, 6}},
+        ForeignCase{"count becomes the date of the last one",
+                    event("DTSTART;VALUE=DATE:20250101\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR;COUNT=10\r\n"),
+                    frNTimesPerWeek, "01/01/2025", "01/22/2025", 1, {2, 4, 6}},
+        ForeignCase{"monthly", event("DTSTART;VALUE=DATE:20250115\r\nRRULE:FREQ=MONTHLY\r\n"), frMonthly,
+                    "01/15/2025"},
+        ForeignCase{"every 6 months", event("DTSTART;VALUE=DATE:20250115\r\nRRULE:FREQ=MONTHLY;INTERVAL=6\r\n"),
+                    frSemiAnnually, "01/15/2025"},
+        ForeignCase{"every 4 months", event("DTSTART;VALUE=DATE:20250115\r\nRRULE:FREQ=MONTHLY;INTERVAL=4\r\n"),
+                    frEveryNMonths, "01/15/2025", "12/31/9999", 4},
+        ForeignCase{"last day of the month",
+                    event("DTSTART;VALUE=DATE:20250131\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-1\r\n"),
+                    frLastDayOfMonth, "01/31/2025"},
+        ForeignCase{"month-day list", event("DTSTART;VALUE=DATE:20250101\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=1,15\r\n"),
+                    frNTimesPerMonth, "01/01/2025", "12/31/9999", 1, {1, 15}},
+        ForeignCase{"month-day list with the last day",
+                    event("DTSTART;VALUE=DATE:20250110\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=10,-1\r\n"),
+                    frNTimesPerMonth, "01/10/2025", "12/31/9999", 1, {10, 31}},
+        ForeignCase{"every 2 years", event("DTSTART;VALUE=DATE:20250704\r\nRRULE:FREQ=YEARLY;INTERVAL=2\r\n"),
+                    frEveryNYears, "07/04/2025", "12/31/9999", 2},
+        ForeignCase{"a type's name as category",
+                    event("DTSTART;VALUE=DATE:20250704\r\nCATEGORIES:Money Reminder\r\n"), frOneTime,
+                    "07/04/2025", "12/31/9999", 1, {}, 0, rtMoneyReminder}),
+    [](const ::testing::TestParamInfo<ForeignCase>& info) {
+        std::string name;
+        for (const char* p = info.param.proves; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST_F(ICalendarTest, RecurrenceNoRuleHoldsBecomesOneTimeAndIsNamed)
+{
+    const std::string events[] = {
+        "DTSTART;VALUE=DATE:20250311\r\nRRULE:FREQ=MONTHLY;BYDAY=2TU\r\n",
+        "DTSTART;VALUE=DATE:20250131\r\nRRULE:FREQ=MONTHLY\r\n",                 // skips short months
+        "DTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY\r\n",                  // leap days only
+        "DTSTART;VALUE=DATE:20250101\r\nRRULE:FREQ=MONTHLY;BYDAY=MO;BYSETPOS=1\r\n",
+        "DTSTART;VALUE=DATE:20250115\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-1\r\n",   // off its pattern
+        "DTSTART;VALUE=DATE:20250130\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=30\r\n",
+        "DTSTART;VALUE=DATE:20250106\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TU\r\n",
+        "DTSTART;VALUE=DATE:20250106\r\nRRULE:FREQ=WEEKLY\r\nEXDATE;VALUE=DATE:20250113\r\n",
+        "DTSTART;VALUE=DATE:20250106\r\nRDATE;VALUE=DATE:20250120\r\n",
+        "DTSTART:20250106T090000Z\r\nRRULE:FREQ=HOURLY\r\n",
+    };
+    std::string all;
+    for (const auto& e : events)
+        all += event(e);
+    const CalendarImport result = ParseCalendar(calendarOf(all), "phone.ics");
+    ASSERT_EQ(result.reminders.size(), std::size(events));
+    EXPECT_EQ(result.oneTime, int(std::size(events)));
+    ASSERT_EQ(result.lines.size(), std::size(events));
+    for (const TReminderRec& r : result.reminders) {
+        EXPECT_EQ(r.Frequency, frOneTime);
+        EXPECT_EQ(r.EndDate.view(), "12/31/9999");
+    }
+    EXPECT_EQ(result.lines[0], "Imported \"Event\" as a one-time reminder on 03/11/2025: no rule holds its "
+                               "recurrence FREQ=MONTHLY;BYDAY=2TU");
+    EXPECT_EQ(ImportSummary(result, "phone.ics"),
+              "Imported 10 reminders from phone.ics (10 as one-time reminders, 0 skipped)");
+}
+
+TEST_F(ICalendarTest, LeavesOutWhatIsNoReminderAndSaysWhy)
+{
+    const CalendarImport result = ParseCalendar(
+        calendarOf(event("RRULE:FREQ=DAILY\r\n")
+                   + event("DTSTART;VALUE=DATE:20250101\r\nSTATUS:CANCELLED\r\n")
+                   + event("DTSTART;VALUE=DATE:20250108\r\nRECURRENCE-ID;VALUE=DATE:20250108\r\n")
+                   + "BEGIN:VTODO\r\nUID:t\r\nSUMMARY:Someday\r\nEND:VTODO\r\n"
+                   + "BEGIN:VTODO\r\nUID:u\r\nSUMMARY:Done\r\nDUE;VALUE=DATE:20250101\r\nSTATUS:COMPLETED\r\nEND:VTODO\r\n"
+                   + event("DTSTART;VALUE=DATE:20250704\r\n")),
+        "mixed.ics");
+    EXPECT_EQ(result.reminders.size(), 1u);
+    EXPECT_EQ(result.skipped, 5);
+    EXPECT_EQ(result.lines,
+              (std::vector<std::string>{"Skipped \"Event\": it has no start date", "Skipped \"Event\": it is cancelled",
+                                        "Skipped \"Event\": a changed date of a recurring event",
+                                        "Skipped \"Someday\": the to-do has no due date",
+                                        "Skipped \"Done\": the to-do is done"}));
+    EXPECT_EQ(ImportSummary(result, "mixed.ics"), "Imported 1 reminders from mixed.ics (0 as one-time reminders, 5 skipped)");
+}
+
+TEST_F(ICalendarTest, TextIsCutToTheFieldsAndNamedWhereCharactersCannotBeKept)
+{
+    const std::string longText(60, 'x');
+    std::string longNotes(254, 'n');
+    const TReminderRec r = importOne("BEGIN:VEVENT\r\nUID:l\r\nDTSTART;VALUE=DATE:20250704\r\nSUMMARY:" + longText
+                                     + "\r\nDESCRIPTION:" + longNotes + "\\nsecond line\r\nEND:VEVENT\r\n");
+    EXPECT_EQ(r.ReminderText.view(), longText.substr(0, 50));
+    // The cut falls inside the line break: no lone CR is kept.
+    EXPECT_EQ(r.Notes.view(), longNotes);
+
+    const CalendarImport accents = ParseCalendar(
+        calendarOf("BEGIN:VEVENT\r\nUID:a\r\nDTSTART;VALUE=DATE:20250704\r\nSUMMARY:Pay \xE2\x82\xAC" "50\r\n"
+                   "DESCRIPTION:Caf\xC3\xA9\\nline\r\nEND:VEVENT\r\n"),
+        "a.ics");
+    ASSERT_EQ(accents.reminders.size(), 1u);
+    EXPECT_EQ(accents.reminders[0].ReminderText.view(), "Pay \x80" "50");
+    EXPECT_EQ(accents.reminders[0].Notes.view(), "Caf\xE9\r\nline");
+    EXPECT_TRUE(accents.lines.empty());
+
+    const CalendarImport emoji = ParseCalendar(
+        calendarOf("BEGIN:VEVENT\r\nUID:e\r\nDTSTART;VALUE=DATE:20250704\r\nSUMMARY:Party \xF0\x9F\x8E\x89\r\nEND:VEVENT\r\n"),
+        "e.ics");
+    ASSERT_EQ(emoji.reminders.size(), 1u);
+    EXPECT_EQ(emoji.reminders[0].ReminderText.view(), "Party ?");
+    ASSERT_EQ(emoji.lines.size(), 1u);
+    EXPECT_NE(emoji.lines[0].find("cannot hold"), std::string::npos);
+}
+
+TEST_F(ICalendarTest, OwnPropertiesGiveWayToAMoveInAnotherCalendar)
+{
+    const CalendarExport exported = exportOf({MakeRecord({.text = "Moved", .start = "3/15/2025", .frequency = frSemiAnnually})});
+    std::string text = exported.text;
+    const std::string from = "DTSTART;VALUE=DATE:20250315";
+    text.replace(text.find(from), from.size(), "DTSTART;VALUE=DATE:20250320");
+    const CalendarImport result = ParseCalendar(text, "moved.ics");
+    ASSERT_EQ(result.reminders.size(), 1u);
+    EXPECT_EQ(result.reminders[0].StartDate.view(), "03/20/2025");
+    EXPECT_EQ(result.reminders[0].Frequency, frSemiAnnually);
+}
+
+// The command line, on the data file in the scratch directory.
+class CalendarCommand : public ICalendarTest {
+protected:
+    int run(std::vector<const char*> args)
+    {
+        args.insert(args.begin(), "quorvel");
+        out_.str({});
+        err_.str({});
+        const auto code = Quorvdat::RunCalendarCommand(int(args.size()), args.data(), out_, err_,
+                                                       [this] { return !locked_; });
+        EXPECT_TRUE(code.has_value());
+        return code.value_or(-1);
+    }
+    std::ostringstream out_, err_;
+    bool locked_ = false;   // another Quorvel holds the data file
+};
+
+TEST_F(CalendarCommand, ExportThenImportAddsTheRemindersAgain)
+{
+    WriteDataFile(everyRule());
+    ASSERT_EQ(run({"--export-ics", "all.ics"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "Exported 14 reminders to all.ics\n");
+
+    ASSERT_EQ(run({"--import-ics", "all.ics"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "Imported 14 reminders from all.ics (0 as one-time reminders, 0 skipped)\n");
+    const auto records = ReadDataFile();
+    ASSERT_EQ(records.size(), 28u);
+    for (std::size_t i = 0; i < 14; ++i)
+        expectSameReminder(records[14 + i], everyRule()[i]);
+}
+
+TEST_F(CalendarCommand, ExportToStandardOutput)
+{
+    WriteDataFile({MakeRecord({.text = "One"})});
+    ASSERT_EQ(run({"--export-ics", "-"}), 0);
+    EXPECT_EQ(out_.str().rfind("BEGIN:VCALENDAR\r\n", 0), 0u);
+    EXPECT_NE(out_.str().find("SUMMARY:One\r\n"), std::string::npos);
+    EXPECT_EQ(err_.str(), "Exported 1 reminders to standard output\n");
+}
+
+TEST_F(CalendarCommand, ImportIntoNoDataFileCreatesIt)
+{
+    WriteFile("one.ics", calendarOf(event("DTSTART;VALUE=DATE:20250704\r\n")));
+    ASSERT_EQ(run({"--import-ics", "one.ics"}), 0) << err_.str();
+    const auto records = ReadDataFile();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].StartDate.view(), "07/04/2025");
+}
+
+TEST_F(CalendarCommand, BadInputChangesNothingAndSaysSoInOneLine)
+{
+    const std::vector<TReminderRec> saved = {MakeRecord({.text = "Keep me"}), MakeRecord({.text = "Me too"})};
+    WriteDataFile(saved);
+    const std::string before = ReadFile(DataFileName);
+    WriteFile("empty.ics", "");
+    WriteFile("text.ics", "Dear diary,\n");
+    WriteFile("binary.ics", std::string("BEGIN:VCALENDAR\0\x01\x02", 18));
+    WriteFile("vcard.ics", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\nEND:VCARD\r\n");
+    std::string many;
+    for (int i = 0; i < MaxReminders - 1; ++i)
+        many += event("DTSTART;VALUE=DATE:20250704\r\n");
+    WriteFile("toomany.ics", calendarOf(many));
+    std::filesystem::create_directory("folder.ics");
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"missing.ics", "quorvel: Cannot read missing.ics: File not found\n"},
+        {"empty.ics", "quorvel: empty.ics is empty\n"},
+        {"text.ics", "quorvel: text.ics is not an iCalendar file\n"},
+        {"binary.ics", "quorvel: binary.ics is not an iCalendar file\n"},
+        {"vcard.ics", "quorvel: vcard.ics is not an iCalendar file\n"},
+        {"folder.ics", "quorvel: Cannot read folder.ics: it is not a file\n"},
+        {"toomany.ics", "quorvel: toomany.ics holds 999 reminders, but the table has room for only 998 more; "
+                        "nothing was imported\n"},
+    };
+    for (const auto& [file, message] : cases) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(run({"--import-ics", file}), 1);
+        EXPECT_EQ(err_.str(), message);
+        EXPECT_EQ(out_.str(), "");
+        EXPECT_EQ(ReadFile(DataFileName), before);
+    }
+    EXPECT_EQ(run({"--import-ics"}), 1);
+    EXPECT_EQ(err_.str(), "quorvel: --import-ics needs a file name\n");
+}
+
+TEST_F(CalendarCommand, DataFileHeldByAnotherQuorvelIsLeftAlone)
+{
+    WriteDataFile({MakeRecord({.text = "Keep me"})});
+    const std::string before = ReadFile(DataFileName);
+    WriteFile("one.ics", calendarOf(event("DTSTART;VALUE=DATE:20250704\r\n")));
+    locked_ = true;
+    for (const char* option : {"--import-ics", "--export-ics"}) {
+        EXPECT_EQ(run({option, "one.ics"}), 1);
+        EXPECT_EQ(err_.str(), "quorvel: Quorvel is already running with Quorvdat.Dat; close it and try again\n");
+    }
+    EXPECT_EQ(ReadFile(DataFileName), before);
+    EXPECT_EQ(ReadFile("one.ics"), calendarOf(event("DTSTART;VALUE=DATE:20250704\r\n")));
+}
+
+TEST_F(CalendarCommand, FailedSaveOrUnreadableDataFileChangesNothing)
+{
+    WriteDataFile({MakeRecord({.text = "Keep me"})});
+    const std::string before = ReadFile(DataFileName);
+    WriteFile("one.ics", calendarOf(event("DTSTART;VALUE=DATE:20250704\r\n")));
+
+    ::chmod(DataFileName.c_str(), 0444);
+    EXPECT_EQ(run({"--import-ics", "one.ics"}), 1);
+    EXPECT_EQ(err_.str(), "quorvel: Quorvdat.Dat: File access denied\n");
+    EXPECT_EQ(ReadFile(DataFileName), before);
+    EXPECT_EQ(RecCount, 1);
+
+    ::chmod(DataFileName.c_str(), 0644);
+    WriteFile(DataFileName, before + "cut short");
+    EXPECT_EQ(run({"--import-ics", "one.ics"}), 1);
+    EXPECT_EQ(err_.str(), "quorvel: Quorvdat.Dat: Read beyond end of file\n");
+    EXPECT_EQ(ReadFile(DataFileName), before + "cut short");
+    EXPECT_EQ(run({"--export-ics", "out.ics"}), 1);
+    EXPECT_FALSE(std::filesystem::exists("out.ics"));
+}
+
+TEST_F(CalendarCommand, ExportNeedsADataFileAndAPlaceToWrite)
+{
+    EXPECT_EQ(run({"--export-ics", "out.ics"}), 1);
+    EXPECT_EQ(err_.str(), "quorvel: Quorvdat.Dat: File not found\n");
+    WriteDataFile({MakeRecord({.text = "One"})});
+    EXPECT_EQ(run({"--export-ics", "no/such/dir/out.ics"}), 1);
+    EXPECT_EQ(err_.str(), "quorvel: no/such/dir/out.ics: File not found\n");
+    EXPECT_EQ(run({"--export-ics"}), 1);
+    EXPECT_EQ(err_.str(), "quorvel: --export-ics needs a file name (- for standard output)\n");
+}
+
+TEST_F(CalendarCommand, OtherArgumentsAreLeftToStartUp)
+{
+    for (const std::vector<const char*>& args : {std::vector<const char*>{"quorvel"}, {"quorvel", "C"},
+                                                 {"quorvel", "--", "--export-ics", "x"}}) {
+        std::ostringstream out, err;
+        EXPECT_FALSE(Quorvdat::RunCalendarCommand(int(args.size()), args.data(), out, err, [] {
+                         ADD_FAILURE() << "took the lock";
+                         return true;
+                     }).has_value());
+    }
+}
+
+} // namespace
