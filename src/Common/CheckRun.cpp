@@ -13,8 +13,6 @@ Date DueDate;
 
 namespace {
 
-enum : std::uint8_t { Acknowledge = 1, Print = 2, Edit = 3, Ignore = 4, Stop = 5 };
-
 enum class After { NextSlot, StopRun };
 
 // Line breaks are single carriage returns; the notes with their two breaks are cut to 255.
@@ -60,20 +58,26 @@ After examine(int slot, CheckRunUi& ui, int& shown)
             }
             if (Today() < NextDate)
                 return After::NextSlot;
+            // The dialog names the date the reminder is now shown for.
+            DueDate = ParseDateText(r.StartDate.view());
         }
 
         ++shown;
         CurRec = slot;
         ui.ShowCurrentReminder();
         switch (CurResult) {
-        case Acknowledge:
+        case crAcknowledge:
             AdvanceReminder(slot);
             SaveReminders();
             ui.ShowReminderList();
+            // A task has moved on from today: with notice days of a step or more it would
+            // only be shown again, for ever. An event is caught up one occurrence at a time.
+            if (r.ReminderType == rtTaskReminder)
+                return After::NextSlot;
             break;
-        case Ignore:
+        case crIgnore:
             return After::NextSlot;
-        case Stop:
+        case crStop:
             return After::StopRun;
         default:
             break;

@@ -8,7 +8,7 @@
 
 namespace Common {
 
-// The date the examined reminder is due for, as it was before any catch-up moved it.
+// The date the examined reminder is shown for: its date, after any catch-up moved it.
 extern Date DueDate;
 
 // What the check run needs from the program around it. The UI shows Form3 modally and message

@@ -271,12 +271,24 @@ bool CreateReminder()
     rec.ReminderText = "Enter new text here";
     rec.ReminderType = rtEventReminder;
     rec.StartDate = FormatDateText(Today());
-    rec.EndDate = "12/31/2029";
+    rec.EndDate = "12/31/9999";   // the last date the file can hold, so a default never runs out
     rec.Frequency = frOneTime;
     rec.FreqInt = 1;
     rec.NoticeDays = 0;
     CurRec = RecCount;
     return true;
+}
+
+void ChangeAndSave(int slot, const std::function<void()>& change)
+{
+    const TReminderRec before = Reminders[slot];
+    change();
+    try {
+        SaveReminders();
+    } catch (...) {
+        Reminders[slot] = before;
+        throw;
+    }
 }
 
 } // namespace Common

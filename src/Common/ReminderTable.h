@@ -64,4 +64,9 @@ void SaveReminders();
 // table-full message) when the table already holds MaxReminders records.
 bool CreateReminder();
 
+// Changes slot `slot`, then saves. When the save fails, the slot gets its old record back
+// before the error goes on, so that no change the file lacks stays behind in the table: a
+// later save would write it unasked, or drop a reminder the user still sees.
+void ChangeAndSave(int slot, const std::function<void()>& change);
+
 } // namespace Common

@@ -2,9 +2,9 @@
 
 namespace Common {
 
-std::uint8_t EditCancelled = 0;
-std::uint8_t DelResult = 0;
-std::uint8_t CurResult = 0;
+std::uint8_t EditCancelled = ecStore;
+std::uint8_t DelResult = drKeep;
+std::uint8_t CurResult = crNone;
 
 bool Form2Created = false;
 bool Form3Created = false;

@@ -37,8 +37,6 @@
 
 namespace Unit1 {
 
-TfrmGrid* frmGrid = nullptr;
-
 namespace {
 
 const QColor Blue(0x00, 0x00, 0xFF);
@@ -110,9 +108,6 @@ bool BatchCheckRequested(const QStringList& arguments)
 
 TfrmGrid::TfrmGrid(const QStringList& arguments)
 {
-    // Whatever FormCreate starts (the check run's list rebuilds) already finds the window.
-    frmGrid = this;
-
     setObjectName(QStringLiteral("frmGrid"));
     setWindowTitle(QStringLiteral("(data file name)"));
     resize(778, 569);
@@ -229,12 +224,6 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     FormCreate(arguments);
 }
 
-TfrmGrid::~TfrmGrid()
-{
-    if (frmGrid == this)
-        frmGrid = nullptr;
-}
-
 void TfrmGrid::FormCreate(const QStringList& arguments)
 {
     bool endProgram = false;
@@ -245,18 +234,22 @@ void TfrmGrid::FormCreate(const QStringList& arguments)
         Common::Form2Created = Common::Form3Created = Common::FormEditCreated = false;
         Common::FormAddCreated = Common::AboutBoxCreated = false;
         const bool BatchCheck = BatchCheckRequested(arguments);
-        if (Common::FileExists(Common::DataFileName)) {
-            Common::LoadReminders();
-            if (BatchCheck) {
-                Unit3::CheckRunDialogs dialogs;
-                Common::CheckReminders(dialogs);
-            }
-        }
         if (BatchCheck) {
-            Common::SaveReminders();
+            if (Common::FileExists(Common::DataFileName)) {
+                Common::LoadReminders();
+                // Saves what the user confirmed also when an error ends the run; after
+                // an error (shown already) the window opens, as after any start-up error.
+                Unit3::CheckRunDialogs dialogs;
+                if (!Unit3::CheckRemindersAndSave(dialogs))
+                    return;
+            } else {
+                Common::SaveReminders();
+            }
             endProgram = true;
             return;
         }
+        if (Common::FileExists(Common::DataFileName))
+            Common::LoadReminders();
         VInfoF::ReadVersionInfo();
         setWindowTitle(Gui::FromRecord(Common::DataFileName));
         lblVers->setText(QStringLiteral("Vers ") + VInfoF::VerMajor + QLatin1Char('.') + VInfoF::VerMinor
@@ -284,20 +277,18 @@ void TfrmGrid::FormActivate()
 
 void TfrmGrid::ShowReminderList()
 {
-    int rows = 0;
+    rowSlots_.clear();
     for (int slot = 1; slot <= Common::RecCount; ++slot)
-        rows += Common::Reminders[slot].isDeleted() ? 0 : 1;
+        if (!Common::Reminders[slot].isDeleted())
+            rowSlots_.push_back(slot);
+    const int rows = int(rowSlots_.size());
     StringGrid1->setRowCount(rows);
 
-    int row = 0;
-    for (int slot = 1; slot <= Common::RecCount; ++slot) {
-        const Common::TReminderRec& rec = Common::Reminders[slot];
-        if (rec.isDeleted())
-            continue;
+    for (int row = 0; row < rows; ++row) {
+        const Common::TReminderRec& rec = Common::Reminders[rowSlots_[std::size_t(row)]];
         StringGrid1->setItem(row, 0, new QTableWidgetItem(Gui::FromRecord(rec.ReminderText.view())));
         StringGrid1->setItem(row, 1, new QTableWidgetItem(Gui::FromRecord(rec.StartDate.view())));
         StringGrid1->setItem(row, 2, new QTableWidgetItem(Gui::FromRecord(rec.Notes.view())));
-        ++row;
     }
     if (rows > 0)
         SelectRow(1);
@@ -321,6 +312,17 @@ void TfrmGrid::SelectRow(int r)
 int TfrmGrid::RowCount() const
 {
     return StringGrid1->rowCount();
+}
+
+int TfrmGrid::SlotOfRow(int r) const
+{
+    return rowSlots_.at(std::size_t(r - 1));
+}
+
+int TfrmGrid::RowOfSlot(int slot) const
+{
+    const auto it = std::find(rowSlots_.begin(), rowSlots_.end(), slot);
+    return it == rowSlots_.end() ? 0 : int(it - rowSlots_.begin()) + 1;
 }
 
 void TfrmGrid::btnExitClick()
@@ -360,14 +362,10 @@ void TfrmGrid::SortByText()
 
 void TfrmGrid::btnCheckRemsClick()
 {
-    Gui::Guarded([] {
-        Unit3::CheckRunDialogs dialogs;
-        Common::CheckReminders(dialogs);
-    });
-    // Also after a run that ended with an error: the deletions the user confirmed reach the
-    // file. Even when that save fails, the table goes back to the file and the list follows,
-    // so that every row again stands for its slot before the next command.
-    Gui::Guarded([] { Common::SaveReminders(); });
+    Unit3::CheckRunDialogs dialogs([this] { ShowReminderList(); });
+    Unit3::CheckRemindersAndSave(dialogs);
+    // Even when the save failed, the table goes back to the file and the list follows, so
+    // that every row again stands for its slot before the next command.
     Gui::Guarded([this] { ReloadList(); });
 }
 
@@ -411,18 +409,10 @@ void TfrmGrid::btnEditClick()
 void TfrmGrid::StringGrid1DblClick()
 {
     Gui::Guarded([this] {
-        if (!TakeSelectedRow())
+        if (!TakeSelectedRow() || !Unit4::EditReminder(Common::CurRec))
             return;
-        Unit4::CreateFormEdit();
-        Unit4::LoadEditForm(Common::CurRec);
-        Gui::ShowModal(*Unit4::FormEdit);
-        if (Common::EditCancelled == 0) {
-            ChangeAndSave([] { Unit4::StoreEditForm(Common::CurRec); });
-            ShowReminderList();
-            SelectRow(Common::CurRec);
-        } else {
-            Unit4::LoadEditForm(Common::CurRec);
-        }
+        ShowReminderList();
+        SelectRow(RowOfSlot(Common::CurRec));
     });
 }
 
@@ -431,16 +421,17 @@ void TfrmGrid::btnDeleteRemClick()
     Gui::Guarded([this] {
         if (!TakeSelectedRow())
             return;
+        const int row = CurrentRow();
         Unit2::CreateForm2();
         Unit2::LoadDeleteForm(Common::CurRec);
-        Common::DelResult = 0;
+        Common::DelResult = Common::drKeep;
         Gui::ShowModal(*Unit2::Form2);
-        if (Common::DelResult != 4)
+        if (Common::DelResult != Common::drDelete)
             return;
-        ChangeAndSave([] { Common::Reminders[Common::CurRec].Deleted = 1; });
+        Common::ChangeAndSave(Common::CurRec, [] { Common::Reminders[Common::CurRec].Deleted = 1; });
         Common::LoadReminders();
         ShowReminderList();
-        Reselect();
+        Reselect(row);
     });
 }
 
@@ -454,10 +445,11 @@ void TfrmGrid::btnAckClick()
     Gui::Guarded([this] {
         if (!TakeSelectedRow())
             return;
-        ChangeAndSave([] { Common::AdvanceReminder(Common::CurRec); });
+        const int row = CurrentRow();
+        Common::ChangeAndSave(Common::CurRec, [] { Common::AdvanceReminder(Common::CurRec); });
         Common::LoadReminders();
         ShowReminderList();
-        Reselect();
+        Reselect(row);
         btnAck->setText(QStringLiteral("Pausing..."));
         btnAck->setEnabled(false);
         // QTimer restarts its count on every setInterval, even to the same value; only a
@@ -469,35 +461,22 @@ void TfrmGrid::btnAckClick()
 
 bool TfrmGrid::TakeSelectedRow()
 {
-    // An empty list selects nothing that stands for a slot.
+    // An empty list selects nothing that stands for a slot, nor does a list that a failed
+    // load left showing more than the table now holds.
     const int row = CurrentRow();
-    if (row < 1 || row > Common::RecCount)
+    if (row < 1 || row > int(rowSlots_.size()) || SlotOfRow(row) > Common::RecCount)
         return false;
-    Common::CurRec = row;
+    Common::CurRec = SlotOfRow(row);
     return true;
 }
 
-void TfrmGrid::Reselect()
+void TfrmGrid::Reselect(int row)
 {
     // The list may have lost its last row.
-    if (Common::CurRec > RowCount())
-        Common::CurRec = RowCount();
-    if (Common::CurRec >= 1)
-        SelectRow(Common::CurRec);
-}
-
-void TfrmGrid::ChangeAndSave(const std::function<void()>& change)
-{
-    // A failed save must not leave a change in the table that the file and the list lack: a
-    // later save would write it behind the user's back, or drop a reminder they still see.
-    const Common::TReminderRec before = Common::Reminders[Common::CurRec];
-    change();
-    try {
-        Common::SaveReminders();
-    } catch (...) {
-        Common::Reminders[Common::CurRec] = before;
-        throw;
-    }
+    row = std::min(row, RowCount());
+    Common::CurRec = row >= 1 ? SlotOfRow(row) : 0;
+    if (row >= 1)
+        SelectRow(row);
 }
 
 bool TfrmGrid::eventFilter(QObject* watched, QEvent* event)

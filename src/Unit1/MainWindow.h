@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -28,16 +28,20 @@ class TfrmGrid : public QWidget {
 public:
     // Runs FormCreate. In the command-line check mode it ends the program from here.
     explicit TfrmGrid(const QStringList& arguments);
-    ~TfrmGrid() override;
 
     // Rebuilds the grid and the count label from the table; row 1 becomes current.
     void ShowReminderList();
 
-    // The current list row, numbered from 1 as the slots are; 0 when the list is empty.
+    // The current list row, numbered from 1; 0 when the list is empty.
     int CurrentRow() const;
     // Makes list row r (1 .. number of rows) current.
     void SelectRow(int r);
     int RowCount() const;
+    // The table slot list row r shows. Slots marked deleted have no row, so after them a
+    // row's number is not its slot's.
+    int SlotOfRow(int r) const;
+    // The row that shows the slot; 0 when it is not listed.
+    int RowOfSlot(int slot) const;
 
     QLabel* Label1;
     QLabel* lblVers;
@@ -78,21 +82,18 @@ private:
     void FormCreate(const QStringList& arguments);
     void SortByDate();
     void SortByText();
-    // CurRec := the selected row; false, leaving CurRec alone, when no row stands for a slot.
+    // CurRec := the selected row's slot; false, leaving CurRec alone, when no row is selected.
     bool TakeSelectedRow();
     // Makes the table equal to the data file again (empty when there is none) and rebuilds the list.
     void ReloadList();
-    // After a change that may have shortened the list: keep the row, or take the new last one.
-    void Reselect();
-    // Changes slot CurRec, then saves; when the save fails, the slot gets its old record back.
-    void ChangeAndSave(const std::function<void()>& change);
+    // After a change that may have shortened the list: keep row `row`, or take the new last
+    // one; CurRec follows the selected row.
+    void Reselect(int row);
     void focusWindowChanged(QWindow* window);
 
+    std::vector<int> rowSlots_;   // the slot of each row, row 1 first
     bool shownBefore_ = false;
     QString lastActiveWindow_;   // objectName of the program's window that last had the focus
 };
-
-// The main window, set as soon as its construction begins.
-extern TfrmGrid* frmGrid;
 
 } // namespace Unit1

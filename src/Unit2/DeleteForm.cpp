@@ -72,7 +72,7 @@ void TForm2::showEvent(QShowEvent* event)
 void TForm2::btnDelRecClick()
 {
     Gui::Guarded([this] {
-        Common::DelResult = 4;
+        Common::DelResult = Common::drDelete;
         close();
     });
 }
@@ -80,7 +80,7 @@ void TForm2::btnDelRecClick()
 void TForm2::btnCancelClick()
 {
     Gui::Guarded([this] {
-        Common::DelResult = 0;
+        Common::DelResult = Common::drKeep;
         close();
     });
 }

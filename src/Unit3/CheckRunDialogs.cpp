@@ -1,12 +1,20 @@
 #include "Unit3/CheckRunDialogs.h"
 
+#include "Common/Errors.h"
+#include "Common/Gui/ErrorGuard.h"
 #include "Common/Gui/MessageBoxes.h"
 #include "Common/Gui/Modal.h"
 #include "Common/Gui/RecordText.h"
-#include "Unit1/MainWindow.h"
+#include "Common/ReminderTable.h"
 #include "Unit3/CurrentReminderDialog.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace Unit3 {
+
+CheckRunDialogs::CheckRunDialogs(std::function<void()> rebuildList) : rebuildList_(std::move(rebuildList)) {}
 
 bool CheckRunDialogs::AskYesNo(const std::string& text)
 {
@@ -27,9 +35,33 @@ void CheckRunDialogs::ShowCurrentReminder()
 
 void CheckRunDialogs::ShowReminderList()
 {
-    // The command-line check runs before the main window is shown; there is no list to rebuild.
-    if (Unit1::frmGrid && Unit1::frmGrid->isVisible())
-        Unit1::frmGrid->ShowReminderList();
+    if (rebuildList_)
+        rebuildList_();
+}
+
+bool CheckRemindersAndSave(CheckRunDialogs& dialogs)
+{
+    std::optional<std::string> runSaveError;   // an Acknowledge that could not be saved
+    const bool ran = Gui::Guarded([&] {
+        try {
+            Common::CheckReminders(dialogs);
+        } catch (const Common::EInOutError& e) {
+            runSaveError = e.what();
+            throw;
+        }
+    });
+    bool saved = false;
+    Gui::Guarded([&] {
+        try {
+            Common::SaveReminders();
+            saved = true;
+        } catch (const Common::EInOutError& e) {
+            // The same failure a moment ago has had its box already.
+            if (runSaveError != e.what())
+                throw;
+        }
+    });
+    return ran && saved;
 }
 
 } // namespace Unit3

@@ -4,7 +4,6 @@
 #include "Common/DateText.h"
 #include "Common/Gui/Application.h"
 #include "Common/Gui/ErrorGuard.h"
-#include "Common/Gui/Modal.h"
 #include "Common/Gui/RecordText.h"
 #include "Common/NextOccurrence.h"
 #include "Common/ReminderTable.h"
@@ -136,7 +135,7 @@ void TForm3::FormActivate()
 void TForm3::btnAckClick()
 {
     Gui::Guarded([this] {
-        Common::CurResult = 1;
+        Common::CurResult = Common::crAcknowledge;
         finish();
     });
 }
@@ -144,7 +143,7 @@ void TForm3::btnAckClick()
 void TForm3::btnPrintClick()
 {
     Gui::Guarded([this] {
-        Common::CurResult = 2;
+        Common::CurResult = Common::crPrint;
         PrintCurrentReminder();
         finish();
     });
@@ -153,17 +152,9 @@ void TForm3::btnPrintClick()
 void TForm3::btnEditClick()
 {
     Gui::Guarded([this] {
-        Common::CurResult = 3;
-        // In the command-line check nothing has created the edit form yet.
-        Unit4::CreateFormEdit();
-        Unit4::LoadEditForm(Common::CurRec);
-        Gui::ShowModal(*Unit4::FormEdit);
-        if (Common::EditCancelled == 0) {
-            Unit4::StoreEditForm(Common::CurRec);
-            Common::SaveReminders();
-        } else if (Common::EditCancelled == 1) {
-            Unit4::LoadEditForm(Common::CurRec);
-        }
+        Common::CurResult = Common::crEdit;
+        // The list is not rebuilt here: the check run does that when it goes on.
+        Unit4::EditReminder(Common::CurRec);
         finish();
     });
 }
@@ -171,7 +162,7 @@ void TForm3::btnEditClick()
 void TForm3::btnIgnClick()
 {
     Gui::Guarded([this] {
-        Common::CurResult = 4;
+        Common::CurResult = Common::crIgnore;
         finish();
     });
 }
@@ -179,7 +170,7 @@ void TForm3::btnIgnClick()
 void TForm3::btnStopClick()
 {
     Gui::Guarded([this] {
-        Common::CurResult = 5;
+        Common::CurResult = Common::crStop;
         finish();
     });
 }
@@ -201,7 +192,7 @@ void TForm3::closeEvent(QCloseEvent* event)
 {
     // The close box means Ignore: an outcome left from an earlier showing could otherwise
     // acknowledge a reminder the user never acknowledged.
-    Common::CurResult = 4;
+    Common::CurResult = Common::crIgnore;
     QDialog::closeEvent(event);
 }
 

@@ -3,8 +3,11 @@
 #include "Common/Gui/EditorTransfer.h"
 #include "Common/Gui/DateField.h"
 #include "Common/Gui/ErrorGuard.h"
+#include "Common/Gui/Modal.h"
+#include "Common/ReminderTable.h"
 #include "Common/SharedState.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,17 +76,25 @@ void TFormEdit::btnSaveRecClick()
     Gui::Guarded([this] {
         Common::TReminderRec trial{};
         Common::CopyFormToRecord(*this, trial);
-        Common::EditCancelled = 0;
-        close();
+        Common::EditCancelled = Common::ecStore;
+        accept();   // ends the showing without the close event, which means Cancel
     });
 }
 
 void TFormEdit::btnCancelClick()
 {
     Gui::Guarded([this] {
-        Common::EditCancelled = 1;
-        close();
+        Common::EditCancelled = Common::ecCancelled;
+        accept();
     });
+}
+
+void TFormEdit::closeEvent(QCloseEvent* event)
+{
+    // The close box means Cancel: an outcome left from an earlier use would otherwise store
+    // what was typed.
+    Common::EditCancelled = Common::ecCancelled;
+    Gui::ReminderForm::closeEvent(event);
 }
 
 void CreateFormEdit()
@@ -104,6 +115,19 @@ void LoadEditForm(int slot)
 void StoreEditForm(int slot)
 {
     Common::StoreForm(*FormEdit, slot);
+}
+
+bool EditReminder(int slot)
+{
+    CreateFormEdit();
+    LoadEditForm(slot);
+    Gui::ShowModal(*FormEdit);
+    if (Common::EditCancelled != Common::ecStore) {
+        LoadEditForm(slot);
+        return false;
+    }
+    Common::ChangeAndSave(slot, [slot] { StoreEditForm(slot); });
+    return true;
 }
 
 } // namespace Unit4

@@ -12,6 +12,9 @@ public:
 
     QPushButton* const btnSaveRec;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void btnSaveRecClick();
     void btnCancelClick();
@@ -26,5 +29,10 @@ void CreateFormEdit();
 void LoadEditForm(int slot);
 // Copies FormEdit into Reminders[slot], all or nothing (see Common::StoreForm).
 void StoreEditForm(int slot);
+
+// Edits the reminder in `slot`: creates the form if need be, fills it, shows it and, unless
+// it was cancelled, stores and saves the changes (a failed save puts the slot back and
+// throws); a cancelled form is filled again from the unchanged reminder. True when stored.
+bool EditReminder(int slot);
 
 } // namespace Unit4

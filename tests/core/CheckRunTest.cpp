@@ -24,7 +24,7 @@ namespace {
 // A Wednesday.
 const Date TestToday = MakeDate(2025, 1, 15);
 
-constexpr std::uint8_t Ack = 1, Print = 2, Edit = 3, Ignore = 4, Stop = 5;
+constexpr std::uint8_t Ack = crAcknowledge, Print = crPrint, Edit = crEdit, Ignore = crIgnore, Stop = crStop;
 
 // Plays the user: answers each dialog from a script and writes down what the run showed.
 // A showing beyond the script fails the test and stops the run, so a run that would go on
@@ -158,15 +158,16 @@ const std::vector<Scenario> scenarios = {
      {"01/16/2025"}},
     {"task moves on from today", {due("01/12/2025", frDaily, rtTaskReminder)}, {Ack}, {},
      {"show 1 due 01/12/2025 age 3", "list"}, {"01/16/2025"}},
-    {"task with a day of notice comes back until ignored", {due("01/12/2025", frDaily, rtTaskReminder, 1)},
-     {Ack, Ack, Ignore}, {},
-     {"show 1 due 01/12/2025 age 4", "list", "show 1 due 01/16/2025 age 0", "list", "show 1 due 01/16/2025 age 0"},
-     {"01/16/2025"}},
+    {"an acknowledged task goes on to the next slot, even while it stays inside its window",
+     {due("01/12/2025", frDaily, rtTaskReminder, 1), due("01/15/2025", frWeekly, rtTaskReminder, 7)}, {Ack, Ack},
+     {},
+     {"show 1 due 01/12/2025 age 4", "list", "show 2 due 01/15/2025 age 7", "list"},
+     {"01/16/2025", "01/22/2025"}},
     {"event notice weekly from yesterday waits unshown", {due("01/14/2025", frWeekly, rtEventNotice)}, {}, {},
      {NoneMessage}, {"01/21/2025"}},
     {"event notice daily from 3 days ago is moved to today and shown",
      {due("01/12/2025", frDaily, rtEventNotice)}, {Ignore}, {},
-     {"show 1 due 01/12/2025 age 0"}, {"01/15/2025"}},
+     {"show 1 due 01/15/2025 age 0"}, {"01/15/2025"}},
     {"event notice on the first day of its window is shown unmoved",
      {due("01/18/2025", frWeekly, rtEventNotice, 3)}, {Ignore}, {},
      {"show 1 due 01/18/2025 age 0"}, {"01/18/2025"}},
@@ -185,7 +186,7 @@ const std::vector<Scenario> scenarios = {
     {"catch-up on an interval of 0", {due("01/10/2025", frEveryNDays, rtEventNotice, 0, 0)}, {Ack, Ignore}, {},
      {"show 1 due 01/10/2025 age 5", "list", "show 1 due 01/10/2025 age 5"}, {"01/10/2025"}},
     {"catch-up on a negative interval", {due("01/10/2025", frEveryNWeeks, rtEventNotice, 0, -1)}, {Ignore}, {},
-     {"show 1 due 01/10/2025 age 12"}, {"01/03/2025"}},
+     {"show 1 due 01/03/2025 age 12"}, {"01/03/2025"}},
     {"ignore goes on to the next slot", {due("01/15/2025"), due("01/14/2025")}, {Ignore, Ignore}, {},
      {"show 1 due 01/15/2025 age 0", "show 2 due 01/14/2025 age 1"}, {"01/15/2025", "01/14/2025"}},
     {"stop on the first dialog ends the run without the closing box", {due("01/15/2025"), due("01/15/2025")},

@@ -222,7 +222,7 @@ TEST_F(ReminderTableTest, CreateReminderFillsTheDefaults)
     EXPECT_EQ(r.ReminderText.str(), "Enter new text here");
     EXPECT_EQ(r.ReminderType, rtEventReminder);
     EXPECT_EQ(r.StartDate.str(), "01/05/2025");
-    EXPECT_EQ(r.EndDate.str(), "12/31/2029");
+    EXPECT_EQ(r.EndDate.str(), "12/31/9999");
     EXPECT_EQ(r.Frequency, frOneTime);
     EXPECT_EQ(r.FreqInt, 1);
     EXPECT_EQ(r.NoticeDays, 0);

@@ -62,6 +62,30 @@ TEST_F(CommandLineCheckTest, FileHoldsExactlyWhatTheUserChose)
     EXPECT_EQ(ReadFile(Common::DataFileName), RecordBytes({moved, later, ignored}));
 }
 
+// An acknowledged task has moved on from today and is not shown again in the same run; an
+// Event Notice that the run caught up is shown for the date it has reached.
+TEST_F(CommandLineCheckTest, AfterAMoveTheRunGoesOnAndShowsTheNewDate)
+{
+    const auto task = MakeRecord({.text = "Take out the bins", .start = "01/12/2025", .frequency = Common::frDaily,
+                                  .type = Common::rtTaskReminder, .noticeDays = 1});
+    const auto notice = MakeRecord({.text = "Pension paid", .start = "01/12/2025", .frequency = Common::frDaily,
+                                    .type = Common::rtEventNotice});
+    WriteDataFile({task, notice});
+
+    const Outcome out = check(QStringLiteral("btnAck,btnIgn"));
+
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(out.shown, QStringList({
+                             "Form3: 01/12/2025 | Take out the bins |   4",
+                             "Form3: 01/15/2025 | Pension paid |   0",
+                         }));
+    auto taskMoved = task;
+    taskMoved.StartDate = "01/16/2025";
+    auto noticeMoved = notice;
+    noticeMoved.StartDate = "01/15/2025";
+    EXPECT_EQ(ReadFile(Common::DataFileName), RecordBytes({taskMoved, noticeMoved}));
+}
+
 TEST_F(CommandLineCheckTest, StopEndsTheRunAndKeepsTheRest)
 {
     const auto first = MakeRecord({.text = "First", .frequency = Common::frWeekly});

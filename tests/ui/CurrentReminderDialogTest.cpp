@@ -237,6 +237,28 @@ TEST_F(CurrentReminderDialogTest, PrintPrintsThePageAsTheDialogShowsIt)
         EXPECT_TRUE(page.contains(QLatin1String(expected))) << expected << " not in\n" << page.toStdString();
 }
 
+TEST_F(CurrentReminderDialogTest, CaughtUpEventNoticeShowsAndPrintsTheDateItReached)
+{
+    const QString pdf = QString::fromStdString((dir_.path() / "page.pdf").string());
+    Gui::ResetPrinterForTesting();
+    Gui::SetPrintDialogAnswerForTesting(Gui::PrintDialogAnswer::ToPdf(pdf));
+    // Three days behind: the run moves it on to today before showing it.
+    FillTable({MakeRecord({.text = "Pension paid", .start = "01/12/2025", .frequency = Common::frDaily,
+                           .type = Common::rtEventNotice})});
+    Shown shown;
+    ScriptedUser user({look(shown, "btnPrint"), press("btnIgn")});
+    runCheck();
+    Gui::SetPrintDialogAnswerForTesting(std::nullopt);
+    EXPECT_EQ(shown.date, QStringLiteral("01/15/2025"));
+    EXPECT_EQ(shown.age, QStringLiteral("  0"));
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(page.contains(QLatin1String("Reminder date: 01/15/2025"))) << page.toStdString();
+}
+
 TEST_F(CurrentReminderDialogTest, PrintCancelledPrintsNothingAndTheRunShowsTheReminderAgain)
 {
     FillTable({MakeRecord({.text = "Pay the rent"})});

@@ -518,7 +518,7 @@ TEST_F(EditorFormsTest, EditFormOutcomes)
         {"save", 1, 0},
         {"cancel", 0, 1},
         {"escape", 0, 1},
-        {"close box", 0, 0},   // the close box repeats the previous outcome
+        {"close box", 0, 1},   // the close box is Cancel, whatever the previous use left
         {"close box", 1, 1},
     };
     for (const Step& s : steps) {

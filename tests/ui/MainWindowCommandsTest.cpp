@@ -50,7 +50,10 @@ protected:
     {
         window_.reset();
         window = &CreateAndShow();
-        ASSERT_EQ(window->RowCount(), Common::RecCount);
+        int live = 0;
+        for (int slot = 1; slot <= Common::RecCount; ++slot)
+            live += Common::Reminders[slot].isDeleted() ? 0 : 1;
+        ASSERT_EQ(window->RowCount(), live);
         Gui::MessageBoxScript::clear();
     }
 
@@ -154,6 +157,33 @@ TEST_F(MainWindowCommandsTest, AddKeepsTheNewReminderOnlyWhenAddedNow)
     }
 }
 
+TEST_F(MainWindowCommandsTest, AddedWithTheDefaultsTheReminderNeverRunsOut)
+{
+    open({rec("Stored")});
+    {
+        ScriptedUser user({press("btnAddRec")});
+        window->btnAddRem->click();
+    }
+    const auto saved = ReadDataFile();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].EndDate.str(), "12/31/2029");   // a stored end date stays
+    EXPECT_EQ(saved[1].EndDate.str(), "12/31/9999");
+
+    // Years later the new one is still shown as due; only the stored one has run out.
+    Common::SetTodayForTesting(Common::MakeDate(2030, 1, 2));
+    Gui::MessageBoxScript::clear();
+    QString shownText;
+    ScriptedUser user({[&shownText](QDialog& form) {
+        shownText = Unit3::Form3->Edit2->text();
+        press("btnIgn")(form);
+    }});
+    window->btnCheckRems->click();
+    EXPECT_EQ(shownText, QStringLiteral("Enter new text here"));
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_EQ(boxes()[0].kind, Gui::BoxKind::Confirmation);
+    EXPECT_TRUE(boxes()[0].text.contains(QLatin1String("Stored"))) << boxes()[0].text.toStdString();
+}
+
 TEST_F(MainWindowCommandsTest, AddToAnEmptyListWithoutAFileLeavesNoneBehind)
 {
     openWindow();
@@ -194,6 +224,122 @@ TEST_F(MainWindowCommandsTest, EditCancelledStoresNothing)
     EXPECT_EQ(Common::Reminders[1].ReminderText.view(), "First");
     // The hidden form is refilled from the unchanged reminder.
     EXPECT_EQ(Unit4::FormEdit->txtReminderText->text(), QStringLiteral("First"));
+}
+
+// Whatever the form held from an earlier use (here: the outcome of a save), its close box
+// stores nothing, from the main window as from the check run's dialog.
+TEST_F(MainWindowCommandsTest, EditFormCloseBoxStoresNothing)
+{
+    const auto typeAndClose = [](QDialog& form) {
+        ASSERT_EQ(form.objectName(), QStringLiteral("FormEdit"));
+        Unit4::FormEdit->txtReminderText->setText(QStringLiteral("Typed, then closed"));
+        form.close();
+    };
+    struct Case {
+        const char* way;
+        std::function<void(TfrmGrid&)> edit;
+    };
+    const Case cases[] = {
+        {"main window",
+         [&](TfrmGrid& w) {
+             ScriptedUser user({typeAndClose});
+             w.btnEdit->click();
+         }},
+        {"current-reminder dialog",
+         [&](TfrmGrid& w) {
+             ScriptedUser user({press("btnEdit"), typeAndClose, press("btnStop")});
+             w.btnCheckRems->click();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        open({rec("Due", "01/15/2025", Common::frWeekly), rec("Other")});
+        {
+            ScriptedUser user({press("btnSaveRec")});   // a first use that stores
+            window->btnEdit->click();
+        }
+        const std::string before = ReadFile(Common::DataFileName);
+        c.edit(*window);
+        EXPECT_EQ(gridRows(), QStringList({"Due 01/15/2025", "Other 06/01/2025"}));
+        EXPECT_EQ(ReadFile(Common::DataFileName), before);
+        EXPECT_TRUE(boxes().isEmpty());
+    }
+}
+
+// A file may hold records marked deleted (written elsewhere, or damaged). The list leaves
+// them out, and every command acts on the reminder of the row, not on the slot of that number.
+TEST_F(MainWindowCommandsTest, CommandsActOnTheRowsReminderWhenTheFileHoldsDeletedRecords)
+{
+    auto hidden = [](const char* text) { return MakeRecord({.text = text, .deleted = 1}); };
+    const std::vector<TReminderRec> file = {rec("A"), hidden("Hidden 1"), rec("B", "01/15/2025", Common::frWeekly),
+                                            hidden("Hidden 2"), rec("C")};
+    struct Case {
+        const char* command;
+        std::function<void()> give;
+        QStringList rows;   // the list afterwards, and the file, which keeps no marked record
+        int selected;
+    };
+    const Case cases[] = {
+        {"edit",
+         [this] {
+             window->SelectRow(2);
+             ScriptedUser user({[](QDialog& form) {
+                 EXPECT_EQ(Unit4::FormEdit->txtReminderText->text(), QStringLiteral("B"));
+                 Unit4::FormEdit->txtReminderText->setText(QStringLiteral("B changed"));
+                 press("btnSaveRec")(form);
+             }});
+             window->btnEdit->click();
+         },
+         {"A 06/01/2025", "B changed 01/15/2025", "C 06/01/2025"}, 2},
+        {"double-click",
+         [this] {
+             ScriptedUser user({[](QDialog& form) {
+                 Unit4::FormEdit->txtReminderText->setText(QStringLiteral("C changed"));
+                 press("btnSaveRec")(form);
+             }});
+             doubleClickRow(3);
+         },
+         {"A 06/01/2025", "B 01/15/2025", "C changed 06/01/2025"}, 3},
+        {"delete",
+         [this] {
+             window->SelectRow(2);
+             ScriptedUser user({[](QDialog& form) {
+                 EXPECT_EQ(Unit2::Form2->txtReminderText->text(), QStringLiteral("B"));
+                 press("btnDelRec")(form);
+             }});
+             window->btnDeleteRem->click();
+         },
+         {"A 06/01/2025", "C 06/01/2025"}, 2},
+        {"delete the first row",
+         [this] {
+             window->SelectRow(1);
+             ScriptedUser user({press("btnDelRec")});
+             window->btnDeleteRem->click();
+         },
+         {"B 01/15/2025", "C 06/01/2025"}, 1},
+        {"acknowledge",
+         [this] {
+             window->SelectRow(2);
+             window->btnAck->click();
+         },
+         {"A 06/01/2025", "B 01/22/2025", "C 06/01/2025"}, 2},
+        {"check run",
+         [this] {
+             ScriptedUser user({press("btnAck")});
+             window->btnCheckRems->click();
+         },
+         {"A 06/01/2025", "B 01/22/2025", "C 06/01/2025"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        open(file);
+        ASSERT_EQ(gridRows(), QStringList({"A 06/01/2025", "B 01/15/2025", "C 06/01/2025"}));
+        c.give();
+        EXPECT_EQ(gridRows(), c.rows);
+        EXPECT_EQ(fileRows(), c.rows);
+        EXPECT_EQ(window->CurrentRow(), c.selected);
+        EXPECT_TRUE(boxes().isEmpty());
+    }
 }
 
 TEST_F(MainWindowCommandsTest, DoubleClickEditsTheRowClickedAndTheTitleRowTheSelectedOne)
@@ -423,6 +569,24 @@ TEST_F(MainWindowCommandsTest, CheckRunWhoseLastSaveFailsLeavesRowsOnSlots)
     ScriptedUser user({lookAtEditForm(recNo, text)});
     doubleClickRow(1);
     EXPECT_EQ(text, QStringLiteral("Also due"));
+    std::filesystem::permissions(Common::DataFileName, std::filesystem::perms::owner_read
+                                                           | std::filesystem::perms::owner_write);
+}
+
+TEST_F(MainWindowCommandsTest, CheckRunWhoseAcknowledgeCannotBeSavedShowsTheFailureOnce)
+{
+    open({rec("Weekly", "01/15/2025", Common::frWeekly), rec("Later")});
+    const std::string before = ReadFile(Common::DataFileName);
+    std::filesystem::permissions(Common::DataFileName, std::filesystem::perms::owner_read);
+    {
+        ScriptedUser user({press("btnAck")});
+        window->btnCheckRems->click();
+    }
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_EQ(boxes()[0].kind, Gui::BoxKind::Error);
+    EXPECT_EQ(boxes()[0].text, QStringLiteral("File access denied"));
+    EXPECT_EQ(gridRows(), QStringList({"Weekly 01/15/2025", "Later 06/01/2025"}));
+    EXPECT_EQ(ReadFile(Common::DataFileName), before);
     std::filesystem::permissions(Common::DataFileName, std::filesystem::perms::owner_read
                                                            | std::filesystem::perms::owner_write);
 }

@@ -389,6 +389,33 @@ TEST_F(MainWindowTest, CheckModeSavesAndEndsBeforeAnyWindow)
     EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
 }
 
+// What the user confirmed before an error stopped the run reaches the file, as after the
+// main window's Check Reminders; the window then opens, as after any start-up error.
+TEST_F(MainWindowTest, CheckModeStoppedByAnErrorSavesWhatTheUserChose)
+{
+    auto rec = [](const char* text, const char* start, const char* end, std::uint8_t type, std::uint8_t frequency) {
+        return MakeRecord({.text = text, .start = start, .end = end, .frequency = frequency, .type = type});
+    };
+    const auto expired = rec("Expired", "01/01/2025", "01/10/2025", Common::rtEventReminder, Common::frOneTime);
+    const auto notice = rec("Notice", "01/14/2025", "12/31/2029", Common::rtEventNotice, Common::frWeekly);
+    const auto broken = rec("Broken", "13/45/2025", "12/31/2029", Common::rtEventReminder, Common::frOneTime);
+    const auto later = rec("Later", "06/01/2025", "12/31/2029", Common::rtEventReminder, Common::frOneTime);
+    WriteDataFile({expired, notice, broken, later});
+    Gui::MessageBoxScript::answerYesNo(true);
+    Gui::SetModalDriverForTesting([](QDialog& form) { ADD_FAILURE() << "shown: " << form.objectName().toStdString(); });
+
+    Create({"quorvel", "C"});   // does not end the program
+
+    auto caughtUp = notice;
+    caughtUp.StartDate = "01/21/2025";
+    EXPECT_EQ(ReadFile(Common::DataFileName), RecordBytes({caughtUp, broken, later}));
+    const auto& boxes = Gui::MessageBoxScript::shown();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].kind, Gui::BoxKind::Confirmation);
+    EXPECT_EQ(boxes[1].kind, Gui::BoxKind::Error);
+    EXPECT_EQ(boxes[1].text, QStringLiteral("'13/45/2025' is not a valid date"));
+}
+
 TEST_F(MainWindowTest, CheckModeWithoutDataFileCreatesAnEmptyOne)
 {
     EXPECT_THROW(Create({"quorvel", "C"}), ProgramEnded);
