@@ -240,7 +240,7 @@ TEST_F(CurrentReminderDialogTest, PrintPrintsThePageAsTheDialogShowsIt)
 TEST_F(CurrentReminderDialogTest, CaughtUpEventNoticeShowsAndPrintsTheDateItReached)
 {
     const QString pdf = QString::fromStdString((dir_.path() / "page.pdf").string());
-    Gui::ResetPrinterForTesting();
+    Gui::ReleasePrinter();
     Gui::SetPrintDialogAnswerForTesting(Gui::PrintDialogAnswer::ToPdf(pdf));
     // Three days behind: the run moves it on to today before showing it.
     FillTable({MakeRecord({.text = "Pension paid", .start = "01/12/2025", .frequency = Common::frDaily,
