@@ -55,7 +55,11 @@ using Buffer = std::unique_ptr<char, BufferDeleter>;
 
 std::string recordToUtf8(std::string_view bytes)
 {
-    return ToUtf8(DecodeText(bytes));
+    std::u32string text;
+    text.reserve(bytes.size());
+    for (const char b : bytes)
+        text += CharFromByte(static_cast<unsigned char>(b));
+    return ToUtf8(text);
 }
 
 // The UTF-8 text as record bytes; a character the code page cannot hold becomes "?" and sets lost.
