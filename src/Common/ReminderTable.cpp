@@ -4,10 +4,14 @@
 #include "Common/DateText.h"
 #include "Common/Errors.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,7 +138,134 @@ mode_t currentUmask()
     return mask;
 }
 
+std::string baseNameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string absoluteName(const std::string& name)
+{
+    char cwd[PATH_MAX];
+    if ((!name.empty() && name[0] == '/') || !::getcwd(cwd, sizeof cwd))
+        return name;
+    return std::string(cwd) + '/' + name;
+}
+
+// What this program last saw of the data file: a save may only replace the file it read or
+// wrote, and must know whether the table holds all of that file.
+struct SeenFile {
+    std::string name;        // the data file's name made absolute; empty: nothing seen
+    bool known = false;      // the identity below is the file's as last read or written
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime = {};
+    bool incomplete = false; // the last load did not read the whole file
+
+    void remember(const struct stat& st)
+    {
+        known = true;
+        dev = st.st_dev;
+        ino = st.st_ino;
+        size = st.st_size;
+        mtime = st.st_mtim;
+    }
+    bool sameAs(const struct stat& st) const
+    {
+        return dev == st.st_dev && ino == st.st_ino && size == st.st_size
+            && mtime.tv_sec == st.st_mtim.tv_sec && mtime.tv_nsec == st.st_mtim.tv_nsec;
+    }
+};
+
+SeenFile seen;
+
+// The temporary file of a save: the program's own name, so that one left by a killed save
+// is recognised and removed, and nothing else is.
+std::string tempPrefixFor(const std::string& target)
+{
+    const std::string dir = directoryOf(target);
+    return (target.find('/') == std::string::npos ? std::string() : dir + '/') + '.' + baseNameOf(target)
+        + ".quorvel-save-";
+}
+
+void removeLeftoverTempFiles(const std::string& target)
+{
+    const std::string prefix = baseNameOf(tempPrefixFor(target));
+    DIR* dir = ::opendir(directoryOf(target).c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix))
+            continue;
+        if (!std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// A byte-for-byte copy of the file under the first free name of NAME.damaged, NAME.damaged.1 ...
+// Never overwrites anything; throws when the file cannot be read or the copy not written.
+std::string keepCopyOf(const std::string& target, mode_t mode)
+{
+    FileDescriptor in(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (in.get() < 0)
+        throwErrno();
+    std::string copyName;
+    int fd = -1;
+    for (int n = 0; fd < 0; ++n) {
+        copyName = target + ".damaged" + (n == 0 ? std::string() : '.' + std::to_string(n));
+        fd = ::open(copyName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && (errno != EEXIST || n == 9999))
+            throwErrno();
+    }
+    FileDescriptor out(fd);
+    try {
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throwErrno();
+            if (n == 0)
+                break;
+            writeAll(out.get(), buffer, std::size_t(n));
+        }
+        if (::fsync(out.get()) != 0 || out.close() != 0)
+            throwErrno();
+    } catch (...) {
+        ::unlink(copyName.c_str());
+        throw;
+    }
+    return copyName;
+}
+
+// The file changed behind the program's back: the table takes it as it is now.
+[[noreturn]] void reloadChangedFile()
+{
+    std::string loadError;
+    try {
+        LoadReminders();
+    } catch (const EInOutError& e) {
+        loadError = e.what();
+    }
+    if (Host().tableReloaded)
+        Host().tableReloaded();
+    throw EDataFileChanged(loadError);
+}
+
 } // namespace
+
+EDataFileChanged::EDataFileChanged(const std::string& loadError)
+    : std::runtime_error(std::string(DataFileChangedMessage) + (loadError.empty() ? "" : "\r\r" + loadError))
+{
+}
 
 HostHooks& Host()
 {
@@ -150,14 +281,24 @@ bool FileExists(const std::string& name)
 
 void LoadReminders()
 {
-    FileDescriptor file(::open(DataFileName.c_str(), O_RDONLY | O_CLOEXEC));
+    // Until the whole file is in, a save must not replace it with what was read.
+    seen = SeenFile{};
+    seen.name = absoluteName(DataFileName);
+    seen.incomplete = true;
+    // A FIFO would block the open, a device is no data file: only a regular file is opened.
+    struct stat st;
+    if (::stat(DataFileName.c_str(), &st) != 0)
+        throwErrno();
+    if (!S_ISREG(st.st_mode))
+        throw EInOutError(EInOutError::AccessDenied);
+    FileDescriptor file(::open(DataFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0)
         throwErrno();
-    struct stat st;
     if (::fstat(file.get(), &st) != 0)
         throwErrno();
-    if (S_ISDIR(st.st_mode))
+    if (!S_ISREG(st.st_mode))
         throw EInOutError(EInOutError::AccessDenied);
+    seen.remember(st);
 
     // Whole records are read straight into the table. The bytes of a damaged last record land
     // in the slot after them, which keeps its earlier contents, so that slot is set aside first.
@@ -198,18 +339,22 @@ void LoadReminders()
         throw EInOutError(EInOutError::ReadBeyondEnd);
     if (file.close() != 0)
         throwErrno();
+    seen.incomplete = false;
 }
 
 void SaveReminders()
 {
+    const std::string name = absoluteName(DataFileName);
+    const bool seenThisFile = seen.name == name;
     const std::string target = resolveLinks(DataFileName);
     mode_t mode = 0666 & ~currentUmask();
     struct stat st;
     bool existed = false;
     if (::stat(target.c_str(), &st) == 0) {
         existed = true;
-        // A file without write permission is read-only, also for root.
-        if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
+        // Only a regular file is replaced (a link to /dev/null must not make it one), and a
+        // file without write permission is read-only, also for root.
+        if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
             || ::access(target.c_str(), W_OK) != 0)
             throw EInOutError(EInOutError::AccessDenied);
         mode = st.st_mode & 07777;
@@ -217,8 +362,19 @@ void SaveReminders()
         throwErrno();
     }
 
+    // A file that is gone holds nothing a save could destroy; it is simply written anew.
+    if (seenThisFile && seen.known && existed && !seen.sameAs(st))
+        reloadChangedFile();
+    if (seenThisFile && seen.incomplete && existed) {
+        const std::string copy = keepCopyOf(target, mode & 0666);
+        seen.incomplete = false;
+        if (Host().showMessage)
+            Host().showMessage("The data file could not be read completely. A copy of it as it was is kept in "
+                               + absoluteName(copy) + "; the data file itself now holds the reminders the list shows.");
+    }
+
     const std::string dir = directoryOf(target);
-    std::string tempName = target + ".XXXXXX";
+    std::string tempName = tempPrefixFor(target) + "XXXXXX";
     FileDescriptor temp(::mkstemp(tempName.data()));
     if (temp.get() < 0)
         throwErrno();
@@ -242,14 +398,21 @@ void SaveReminders()
         }
         if (::fsync(temp.get()) != 0)
             throwErrno();
+        struct stat written;
+        if (::fstat(temp.get(), &written) != 0)
+            throwErrno();
         if (temp.close() != 0)
             throwErrno();
         if (::rename(tempName.c_str(), target.c_str()) != 0)
             throwErrno();
+        seen = SeenFile{};
+        seen.name = name;
+        seen.remember(written);
     } catch (...) {
         ::unlink(tempName.c_str());
         throw;
     }
+    removeLeftoverTempFiles(target);
     // Make the rename itself durable.
     FileDescriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() >= 0)
@@ -285,6 +448,8 @@ void ChangeAndSave(int slot, const std::function<void()>& change)
     change();
     try {
         SaveReminders();
+    } catch (const EDataFileChanged&) {
+        throw;   // the table holds the file as it is now; the slot is another record's
     } catch (...) {
         Reminders[slot] = before;
         throw;

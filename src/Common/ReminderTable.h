@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -38,12 +39,24 @@ inline constexpr std::string_view TooManyRecordsMessage =
     "ERROR: The data file (QUORVDAT.DAT) holds more than 1000 reminders!";
 inline constexpr std::string_view TableFullMessage =
     "We have reached the maximum number of records. I can add no more. Sorry.";
+inline constexpr std::string_view DataFileChangedMessage =
+    "The data file was changed outside Quorvel. Your last change was not saved; the list now "
+    "shows the file as it is.";
+
+// A save found the data file changed on disk since this program last read or wrote it: it
+// wrote nothing and loaded the file again, so the table's slots are not what they were.
+class EDataFileChanged : public std::runtime_error {
+public:
+    // loadError: why loading the changed file failed in turn, if it did.
+    explicit EDataFileChanged(const std::string& loadError);
+};
 
 // What the table needs from the program around it: the plain message box, and ending the
 // program after a fatal data-file check. The UI fills these in; tests record them.
 struct HostHooks {
-    std::function<void(const std::string&)> showMessage;
+    std::function<void(const std::string&)> showMessage;   // UTF-8: it may name a file
     std::function<void()> endProgram;   // must not return; the default ends the process with code 0
+    std::function<void()> tableReloaded;   // a save has loaded the changed file: rebuild the list
 };
 HostHooks& Host();
 
@@ -51,13 +64,20 @@ HostHooks& Host();
 // the open error rather than silently counting as no data).
 bool FileExists(const std::string& name);
 
-// Replaces slots 1..N with the N records of the data file. Throws EInOutError; when the file
+// Replaces slots 1..N with the N records of the data file. Throws EInOutError, "File access
+// denied" for anything but a regular file (a FIFO, a device) before opening it; when the file
 // holds a record of the wrong version, or more than MaxReminders records, shows the message
 // and ends the program without writing anything.
 void LoadReminders();
 
 // Rewrites the data file from the live slots, all or nothing: the records go to a temporary
-// file beside it, which replaces the data file only once it is completely on disk.
+// file beside it, which replaces the data file only once it is completely on disk. Only a
+// regular file is ever replaced. When the file changed on disk since this program last read
+// or wrote it, writes nothing, loads it again and throws EDataFileChanged. The first save
+// after a load that did not read the whole file first keeps a copy of the file as it is
+// ("Quorvdat.Dat.damaged", or .damaged.1, .2 ... when taken) and says where; when no copy can
+// be made, it throws and the file stays. Temporary files left by a save that was killed are
+// removed.
 void SaveReminders();
 
 // A new record with default values in slot RecCount + 1, made current. False (after the

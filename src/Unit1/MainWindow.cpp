@@ -221,7 +221,15 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
 
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &TfrmGrid::focusWindowChanged);
 
+    // A save that found the file changed outside has loaded it again: show it as it is.
+    Common::Host().tableReloaded = [this] { ShowReminderList(); };
+
     FormCreate(arguments);
+}
+
+TfrmGrid::~TfrmGrid()
+{
+    Common::Host().tableReloaded = nullptr;
 }
 
 void TfrmGrid::FormCreate(const QStringList& arguments)

@@ -28,6 +28,7 @@ class TfrmGrid : public QWidget {
 public:
     // Runs FormCreate. In the command-line check mode it ends the program from here.
     explicit TfrmGrid(const QStringList& arguments);
+    ~TfrmGrid() override;
 
     // Rebuilds the grid and the count label from the table; row 1 becomes current.
     void ShowReminderList();

@@ -154,7 +154,14 @@ void TForm3::btnEditClick()
     Gui::Guarded([this] {
         Common::CurResult = Common::crEdit;
         // The list is not rebuilt here: the check run does that when it goes on.
-        Unit4::EditReminder(Common::CurRec);
+        try {
+            Unit4::EditReminder(Common::CurRec);
+        } catch (const Common::EDataFileChanged&) {
+            // The table holds the file as it is now: the run's slots are not what it walked.
+            Common::CurResult = Common::crStop;
+            finish();
+            throw;
+        }
         finish();
     });
 }

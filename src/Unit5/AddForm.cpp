@@ -71,7 +71,12 @@ void TFormAdd::btnAddRecClick()
     // A bad number or a failed save leaves the form open with everything the user typed.
     Gui::Guarded([this] {
         Common::StoreForm(*this, Common::CurRec);
-        Common::SaveReminders();
+        try {
+            Common::SaveReminders();
+        } catch (const Common::EDataFileChanged&) {
+            close();   // the table holds the file as it is now; the new slot is gone
+            throw;
+        }
         close();
     });
 }

@@ -190,6 +190,30 @@ TEST_F(FaultInjection, KilledWhileSavingLeavesTheOldOrTheNewFile)
     }
     EXPECT_GT(sawFull, 0) << "no kill landed after a completed save of the second content";
     EXPECT_GT(sawSmall, 0);
+
+    // Whatever a killed save left is recognisably ours, and the next save removes it.
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name != DataFileName && name != "few.bin" && name != "many.bin") {
+            EXPECT_TRUE(name.starts_with(".Quorvdat.Dat.quorvel-save-")) << name;
+        }
+    }
+    FillTable(someRecords(1, "After"));
+    SaveReminders();
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
+TEST_F(FaultInjection, UnreadableFileIsNotReplacedByWhatLittleWasRead)
+{
+    const std::string saved = RecordBytes(someRecords(20, "Saved"));
+    WriteFile(DataFileName, saved);
+    const RunResult run = runDriver({"add", DataFileName}, {{"LD_PRELOAD", WRITE_FAIL_SHIM},
+                                                             {"QUORVEL_READ_FAILS", "1"},
+                                                             {"ASAN_OPTIONS", asanOptionsWithShim()}});
+    // The load fails, and so does the copy the save must keep first: the file stays.
+    EXPECT_EQ(run.output, "I/O error 5\nI/O error 5\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{{(dir.path() / DataFileName).string(), saved}}));
 }
 
 TEST_F(FaultInjection, DamagedOrUnusableDataFilesGetTheirMessageAndStayAsTheyAre)

@@ -4,6 +4,8 @@
 //                                     the error's message
 //   save_driver alternate DATAFILE A B  save the records of file A, print "ready", then save
 //                                     those of file B, then A again, and so on until killed
+//   save_driver add DATAFILE          load (printing its error, if any), add a record, save;
+//                                     prints "Saved" or the save's error
 
 #include "Common/Errors.h"
 #include "Common/ReminderTable.h"
@@ -41,6 +43,19 @@ int change()
     return 0;
 }
 
+int add()
+{
+    try {
+        LoadReminders();
+    } catch (const EInOutError& e) {
+        std::puts(e.what());
+    }
+    CreateReminder();
+    SaveReminders();
+    std::puts("Saved");
+    return 0;
+}
+
 [[noreturn]] void alternate(const char* fileA, const char* fileB)
 {
     const std::string a = readFile(fileA), b = readFile(fileB);
@@ -61,15 +76,15 @@ int change()
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 2 ? argv[1] : "";
-    if (!(mode == "change" && argc == 3) && !(mode == "alternate" && argc == 5)) {
-        std::fprintf(stderr, "usage: save_driver change DATAFILE | alternate DATAFILE A B\n");
+    if (!((mode == "change" || mode == "add") && argc == 3) && !(mode == "alternate" && argc == 5)) {
+        std::fprintf(stderr, "usage: save_driver change|add DATAFILE | alternate DATAFILE A B\n");
         return 2;
     }
     DataFileName = argv[2];
     try {
         if (mode == "alternate")
             alternate(argv[3], argv[4]);
-        return change();
+        return mode == "add" ? add() : change();
     } catch (const EInOutError& e) {
         std::puts(e.what());
         return 1;

@@ -1,6 +1,7 @@
 // Preloaded into a program, makes the disk "fill up": once QUORVEL_DISK_BYTES bytes have gone
 // to regular files, write() and pwrite() write what still fits and then fail with ENOSPC.
 // Terminals and pipes are not counted, so the program can still report what happened.
+// With QUORVEL_READ_FAILS set, every read() of a regular file fails with EIO, also for root.
 
 #include <cerrno>
 #include <cstdlib>
@@ -65,4 +66,14 @@ extern "C" ssize_t pwrite(int fd, const void* buf, std::size_t count, off_t offs
     if (n > 0 && isRegularFile(fd))
         g_written += n;
     return n;
+}
+
+extern "C" ssize_t read(int fd, void* buf, std::size_t count)
+{
+    static const auto real = next<ssize_t (*)(int, void*, std::size_t)>("read");
+    if (std::getenv("QUORVEL_READ_FAILS") && isRegularFile(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, buf, count);
 }

@@ -6,12 +6,15 @@
 #include "ScriptedUser.h"
 
 #include "Common/DataVersion.h"
+#include "Common/Gui/RecordText.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 
 using namespace TestSupport;
 using Common::TReminderRec;
@@ -166,4 +169,49 @@ TEST_F(DataIntegrityTest, EveryStoredByteSurvivesAnEditOfAnotherField)
     EXPECT_EQ(saved[0].Notes.view(), rec.Notes.view());
     EXPECT_EQ(saved[0].ReminderText.view(), rec.ReminderText.view());
     EXPECT_EQ(std::memcmp(&saved[0], &expected, sizeof expected), 0);
+}
+
+TEST_F(DataIntegrityTest, ChangedFileIsNotOverwrittenAndTheListShowsItAsItIs)
+{
+    WriteDataFile({MakeRecord({.text = "Ours 1"}), MakeRecord({.text = "Ours 2"})});
+    Unit1::TfrmGrid& w = CreateAndShow();
+    // A backup tool puts another file in its place.
+    const std::string theirs = RecordBytes({MakeRecord({.text = "Theirs 1"}), MakeRecord({.text = "Theirs 2"}),
+                                            MakeRecord({.text = "Theirs 3"})});
+    WriteFile("restored", theirs);
+    std::filesystem::rename("restored", Common::DataFileName);
+    Gui::MessageBoxScript::clear();
+
+    w.SelectRow(2);
+    ScriptedUser user({[](QDialog& form) {
+        Unit4::FormEdit->txtReminderText->setText(QStringLiteral("Our change"));
+        press("btnSaveRec")(form);
+    }});
+    w.btnEdit->click();
+
+    EXPECT_EQ(ReadFile(Common::DataFileName), theirs);
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_EQ(boxes()[0].kind, Gui::BoxKind::Message);
+    EXPECT_EQ(boxes()[0].text, Gui::FromRecord(Common::DataFileChangedMessage));
+    QStringList rows;
+    for (int r = 0; r < w.RowCount(); ++r)
+        rows << w.StringGrid1->item(r, 0)->text();
+    EXPECT_EQ(rows, QStringList({"Theirs 1", "Theirs 2", "Theirs 3"}));
+}
+
+TEST_F(DataIntegrityTest, FifoInPlaceOfTheDataFileIsRefusedInBothModes)
+{
+    for (const QStringList& arguments : {QStringList{"quorvel"}, QStringList{"quorvel", "C"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        ScratchDirectory scratch;
+        ASSERT_EQ(::mkfifo(Common::DefaultDataFileName.data(), 0644), 0);
+        Gui::MessageBoxScript::clear();
+        window_.reset();
+        DropForms();
+        Create(arguments);   // an open for reading would wait for a writer, for ever
+        ASSERT_EQ(boxes().size(), 1);
+        EXPECT_EQ(boxes()[0].kind, Gui::BoxKind::Error);
+        EXPECT_EQ(boxes()[0].text, QStringLiteral("File access denied"));
+        EXPECT_TRUE(std::filesystem::is_fifo(Common::DataFileName));
+    }
 }

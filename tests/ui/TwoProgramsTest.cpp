@@ -5,6 +5,8 @@
 
 #include "UiTestSupport.h"
 
+#include "Common/Gui/RecordText.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -139,6 +141,29 @@ TEST_F(TwoProgramsTest, SecondMainWindowBringsTheFirstToTheFrontAndALoginCheckWa
     EXPECT_EQ(afterCode, 0);
     EXPECT_TRUE(afterSaid.startsWith(QLatin1String("Form3: 01/15/2025 | Water the plants"))) << afterSaid.toStdString();
     EXPECT_NE(ReadFile(Common::DataFileName), before);
+}
+
+TEST_F(TwoProgramsTest, LoginCheckDoesNotSaveOverAFileChangedMeanwhile)
+{
+    WriteDataFile({MakeRecord({.text = "Water the plants", .frequency = Common::frWeekly})});
+    // The user edits the reminder from the check's dialog, and saves after a while.
+    auto login = start(QStringLiteral("wait,btnEdit,btnSaveRec"), {QStringLiteral("C")});
+    QString said;
+    ASSERT_TRUE(waitForLine(*login, said, QStringLiteral("Form3: "))) << said.toStdString();
+
+    // While the dialog waits, a sync tool brings in the file from another machine.
+    const std::string theirs = RecordBytes({MakeRecord({.text = "From the laptop", .start = "02/01/2025"})});
+    WriteFile(dir_.path() / "incoming", theirs);
+    std::filesystem::rename(dir_.path() / "incoming", dir_.path() / Common::DataFileName);
+
+    login->write("\n");
+    ASSERT_TRUE(login->waitForFinished(30000));
+    EXPECT_EQ(login->exitCode(), 0);
+    said += QString::fromUtf8(login->readAllStandardOutput());
+    // The run stops there: its slots are no longer the reminders it was walking.
+    EXPECT_TRUE(said.endsWith(QStringLiteral("Message: ") + Gui::FromRecord(Common::DataFileChangedMessage) + u'\n'))
+        << said.toStdString();
+    EXPECT_EQ(ReadFile(dir_.path() / Common::DataFileName), theirs);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "Common/Gui/Application.h"
 
 #include "Common/Gui/MessageBoxes.h"
-#include "Common/Gui/RecordText.h"
 #include "Common/ReminderTable.h"
 
 #include <QApplication>
@@ -92,7 +91,7 @@ void SetUpApplication()
     QFont::insertSubstitutions(QStringLiteral("Black Chancery"), {QStringLiteral("Z003"), QStringLiteral("URW Chancery L"), QStringLiteral("DejaVu Serif")});
     QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"), {QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans")});
 
-    Common::Host().showMessage = [](const std::string& text) { ShowMessage(FromRecord(text)); };
+    Common::Host().showMessage = [](const std::string& text) { ShowMessage(QString::fromStdString(text)); };
     Common::Host().endProgram = [] {
         std::fflush(nullptr);
         std::_Exit(0);

@@ -5,6 +5,7 @@
 #include "Common/CodePage.h"
 #include "Common/Gui/MessageBoxes.h"
 #include "Common/Gui/RecordText.h"
+#include "Common/ReminderTable.h"
 
 #include <exception>
 #include <utility>
@@ -18,6 +19,8 @@ bool Guarded(Action&& action)
     try {
         std::forward<Action>(action)();
         return true;
+    } catch (const Common::EDataFileChanged& e) {
+        ShowMessage(FromRecord(e.what()));   // nothing failed: the file was another's to change
     } catch (const Common::EUnstorableText& e) {
         ShowError(QString::fromUtf8(e.what()));   // it names characters no record text can hold
     } catch (const std::exception& e) {
