@@ -130,7 +130,7 @@ TEST_F(PrintQueueTest, QueueIsOfferedFirstAndPrintsWhatThePdfShows)
     }
 }
 
-TEST_F(PrintQueueTest, QueueGetsTheCopiesRangeAndTitleChosen)
+TEST_F(PrintQueueTest, QueueGetsTheCopiesRangeOrderAndTitleChosen)
 {
     print(printListing, PrintChoice{}.into(file("reference")));
     const QStringList pages = ReadPdf(file("reference")).pageTexts();
@@ -140,6 +140,8 @@ TEST_F(PrintQueueTest, QueueGetsTheCopiesRangeAndTitleChosen)
     const Case cases[] = {
         {"two copies", printListing, PrintChoice{}.times(2), pages + pages, QStringLiteral("Quorvel – current reminders")},
         {"pages 2 to 2", printListing, PrintChoice{}.range(2, 2), {pages[1]}, QStringLiteral("Quorvel – current reminders")},
+        {"pages 2 to 3, last page first", printListing, PrintChoice{}.range(2, 3).lastPageFirst(), {pages[2], pages[1]},
+         QStringLiteral("Quorvel – current reminders")},
         {"page", printPage, PrintChoice{}, {}, QStringLiteral("Quorvel – Renew the passport before the summer holidays!")},
     };
     for (const Case& c : cases) {

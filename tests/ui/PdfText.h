@@ -11,6 +11,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
+
+// Printed texts in failure messages as text, not as a list of 16-bit units.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace TestSupport {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Plays the user at the real print dialog: picks a printer, sets copies and a page range,
-// and confirms. Records what the dialog offered before anything was changed.
+// Plays the user at the real print dialog: picks a printer, sets copies, page range and
+// order, and confirms. Records what the dialog offered before anything was changed.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,12 +24,14 @@ struct PrintChoice {
     QString file;                    // for Print to File; empty keeps what is offered
     int copies = 1;
     bool collate = true;
+    bool reverse = false;
     std::optional<std::pair<int, int>> pages;   // from, to
 
     PrintChoice& to(const QString& p) { printer = p; return *this; }
     PrintChoice& into(const QString& f) { file = f; return *this; }
     PrintChoice& times(int n, bool collated = true) { copies = n; collate = collated; return *this; }
     PrintChoice& range(int from, int to) { pages = std::make_pair(from, to); return *this; }
+    PrintChoice& lastPageFirst() { reverse = true; return *this; }
 };
 
 class PrintDialogDriver {
@@ -56,10 +58,11 @@ private:
         auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
         auto* copies = dialog->findChild<QSpinBox*>(QStringLiteral("copies"));
         auto* collate = dialog->findChild<QCheckBox*>(QStringLiteral("collate"));
+        auto* reverse = dialog->findChild<QCheckBox*>(QStringLiteral("reverse"));
         auto* range = dialog->findChild<QRadioButton*>(QStringLiteral("printRange"));
         auto* from = dialog->findChild<QSpinBox*>(QStringLiteral("from"));
         auto* to = dialog->findChild<QSpinBox*>(QStringLiteral("to"));
-        if (!list || !file || !copies || !collate || !range || !from || !to) {
+        if (!list || !file || !copies || !collate || !reverse || !range || !from || !to) {
             ADD_FAILURE() << "the print dialog lacks a control the test drives";
             dialog->reject();
             return;
@@ -82,6 +85,7 @@ private:
             file->setText(choice_.file);
         copies->setValue(choice_.copies);
         collate->setChecked(choice_.collate);
+        reverse->setChecked(choice_.reverse);
         if (choice_.pages) {
             range->setChecked(true);
             from->setValue(choice_.pages->first);

@@ -309,7 +309,7 @@ TEST_F(PrintoutTest, PrintToFileOffersANamedFileInTheDocumentsFolderAndNamesTheJ
     }
 }
 
-TEST_F(PrintoutTest, CopiesAndPageRangeChosenInTheDialogArePrinted)
+TEST_F(PrintoutTest, CopiesPageRangeAndOrderChosenInTheDialogArePrinted)
 {
     std::vector<Common::TReminderRec> records;
     for (int i = 1; i <= 60; ++i)
@@ -336,6 +336,7 @@ TEST_F(PrintoutTest, CopiesAndPageRangeChosenInTheDialogArePrinted)
         {"two copies, not collated", PrintChoice{}.times(2, false), all(2, false)},
         {"pages 2 to 2", PrintChoice{}.range(2, 2), {2}},
         {"pages 2 to 3, two copies", PrintChoice{}.range(2, 3).times(2), {2, 3, 2, 3}},
+        {"pages 2 to 3, last page first", PrintChoice{}.range(2, 3).lastPageFirst(), {3, 2}},
     };
     Gui::SetPrintDialogAnswerForTesting(std::nullopt);
     int run = 0;

@@ -117,6 +117,9 @@ std::vector<int> Printer::pagesToSend(int count) const
     }
     if (chosen.empty())
         throw std::runtime_error(ToRecord(QStringLiteral("None of the pages chosen is in the printout (pages 1 to %1).").arg(count)));
+    // Neither a queue nor a PDF turns the order round; Qt leaves that to the program.
+    if (printer_.pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(chosen.begin(), chosen.end());
     // A queue makes the copies itself; a PDF leaves them to the program.
     const int copies = printer_.supportsMultipleCopies() ? 1 : std::max(1, printer_.copyCount());
     std::vector<int> sequence;

@@ -39,8 +39,8 @@ public:
 
     // Text output. The title names the job on the queue and in a PDF.
     void beginJob(const QString& title);
-    // Sends the pages in the range the dialog chose, as many times as the device leaves
-    // copies to the program. Throws std::runtime_error when the printer fails.
+    // Sends the pages in the range and order the dialog chose, as many times as the device
+    // leaves copies to the program. Throws std::runtime_error when the printer fails.
     void endJob();
     bool jobOpen() const { return open_; }
     // Writes at the current position in the canvas font: a line feed ends the line, a
@@ -65,7 +65,7 @@ private:
     QSizeF canvasSize() const;
     QFont deviceFont(const QFont& font) const;
     QFontMetricsF metrics() const;
-    // The order of the pages to send, from 1: the range chosen, each copy the program makes.
+    // The pages to send, from 1, in order: the range chosen, each copy the program makes.
     std::vector<int> pagesToSend(int count) const;
 
     QPrinter printer_;
