@@ -236,11 +236,14 @@ TEST_F(PrintoutTest, RealPrintDialogBelongsToItsFormAndCancelReturnsFalse)
 
 TEST_F(PrintoutTest, PrinterThatCannotBeginReportsAnError)
 {
-    printTo(QString::fromStdString((dir_.path() / "missing" / "out.pdf").string()));
+    // The folder's name holds a character the messages' code page lacks.
+    const QString missing = QString::fromStdString(dir_.path().string()) + QStringLiteral("/missing-Ω/out.pdf");
+    printTo(missing);
     EXPECT_FALSE(Gui::Guarded([] { Unit1::PrintReminderList(); }));
     ASSERT_EQ(Gui::MessageBoxScript::shown().size(), 1);
     EXPECT_EQ(Gui::MessageBoxScript::shown()[0].kind, Gui::BoxKind::Error);
-    EXPECT_TRUE(Gui::MessageBoxScript::shown()[0].text.startsWith(QLatin1String("Cannot print to the file")));
+    EXPECT_EQ(Gui::MessageBoxScript::shown()[0].text,
+              QStringLiteral("Cannot print to the file \"%1\".").arg(QString(missing).replace(u'Ω', u'?')));
     // The printer is free for the next job.
     printTo(pdf_);
     Unit1::PrintReminderList();

@@ -1,6 +1,6 @@
 #include "Common/Gui/Printer.h"
 
-#include "Common/Gui/RecordText.h"
+#include "Common/CodePage.h"
 
 #include <QDir>
 #include <QPainter>
@@ -25,6 +25,15 @@ std::optional<PrintDialogAnswer>& scriptedAnswer()
 {
     static std::optional<PrintDialogAnswer> answer;
     return answer;
+}
+
+// Errors travel as record text; a printer or file name may hold characters it lacks.
+std::string messageText(const QString& text)
+{
+    std::string bytes;
+    for (const char32_t c : text.toStdU32String())
+        bytes += char(Common::ByteFromChar(c).value_or('?'));
+    return bytes;
 }
 
 QString documentsFile(const QString& name)
@@ -116,7 +125,7 @@ std::vector<int> Printer::pagesToSend(int count) const
             chosen.push_back(page);
     }
     if (chosen.empty())
-        throw std::runtime_error(ToRecord(QStringLiteral("None of the pages chosen is in the printout (pages 1 to %1).").arg(count)));
+        throw std::runtime_error(messageText(QStringLiteral("None of the pages chosen is in the printout (pages 1 to %1).").arg(count)));
     // Neither a queue nor a PDF turns the order round; Qt leaves that to the program.
     if (printer_.pageOrder() == QPrinter::LastPageFirst)
         std::reverse(chosen.begin(), chosen.end());
@@ -145,7 +154,7 @@ void Printer::endJob()
         const QString target = printer_.outputFileName().isEmpty()
             ? QStringLiteral("The printer \"%1\" could not begin the print job.").arg(printer_.printerName())
             : QStringLiteral("Cannot print to the file \"%1\".").arg(printer_.outputFileName());
-        throw std::runtime_error(ToRecord(target));
+        throw std::runtime_error(messageText(target));
     }
     const qreal scale = qreal(printer_.resolution()) / CanvasDotsPerInch;
     painter.scale(scale, scale);
