@@ -263,7 +263,7 @@ bool ChoosePrinter(QWidget* parent, const QString& fileName, int lastPage)
         }
         return answer->accepted;
     }
-    // Print to File starts with a whole file name; the printer chosen last stays chosen.
+    // Print to File starts with a whole file name; a queue chosen before stays chosen.
     const QString chosen = printer.printerName();
     printer.setOutputFileName(documentsFile(fileName));
     if (!chosen.isEmpty())
