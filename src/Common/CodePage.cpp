@@ -70,15 +70,6 @@ std::optional<unsigned char> ByteFromChar(char32_t c)
     return static_cast<unsigned char>(0x80 + (it - High.begin()));
 }
 
-std::u32string DecodeText(std::string_view bytes)
-{
-    std::u32string text;
-    text.reserve(bytes.size());
-    for (const char b : bytes)
-        text += CharFromByte(static_cast<unsigned char>(b));
-    return text;
-}
-
 std::u32string UnstorableChars(std::u32string_view text)
 {
     std::u32string chars;

@@ -16,9 +16,6 @@ char32_t CharFromByte(unsigned char byte);
 // The byte for a character; nothing when the code page has none.
 std::optional<unsigned char> ByteFromChar(char32_t c);
 
-// Record bytes as their characters.
-std::u32string DecodeText(std::string_view bytes);
-
 // The characters of text that the code page cannot hold, each once, in order of appearance.
 std::u32string UnstorableChars(std::u32string_view text);
 
