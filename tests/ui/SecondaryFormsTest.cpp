@@ -36,7 +36,7 @@ TEST_F(SecondaryFormsTest, NoneIsBuiltUntilNeededAndAllGoWithTheirOwner)
     {
         const Unit1::SecondaryForms owner;
         Unit1::TfrmGrid& w = CreateAndShow();
-        QTRY_COMPARE(w.RowCount(), 1);   // the first activation has run
+        ASSERT_TRUE(QTest::qWaitFor([&w] { return w.RowCount() == 1; }));   // the first activation has run
         EXPECT_EQ(createdFlags(), (std::array<bool, 5>{}));
         for (const QPointer<QWidget>& form : forms())
             EXPECT_TRUE(form.isNull());

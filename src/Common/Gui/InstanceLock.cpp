@@ -4,11 +4,20 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace Gui {
 namespace {
@@ -16,6 +25,8 @@ namespace {
 const QByteArray RaiseRequest = QByteArrayLiteral("raise\n");
 const QByteArray Raised = QByteArrayLiteral("raised\n");
 constexpr int AnswerMs = 5000;
+// A request longer than this is no request of ours.
+constexpr qsizetype LongestLine = 64;
 
 std::function<void(QWidget&)>& observer()
 {
@@ -33,6 +44,59 @@ QString canonicalPath(const QString& dataFile)
         return existing;
     const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
     return (dir.isEmpty() ? info.absolutePath() : dir) + QLatin1Char('/') + info.fileName();
+}
+
+// The socket file, in the temporary directory. Plain POSIX sockets: the toolkit's network
+// module would be loaded at every start for this one socket.
+QByteArray socketPath(const QString& serverName)
+{
+    return QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + serverName);
+}
+
+bool fillAddress(sockaddr_un& address, const QByteArray& path)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    return true;
+}
+
+bool waitReadable(int fd, int ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    int ready;
+    do
+        ready = ::poll(&p, 1, ms);
+    while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
+// The first line of text, with its line break; empty while the line is incomplete.
+QByteArray firstLine(const QByteArray& text)
+{
+    const qsizetype end = text.indexOf('\n');
+    return end < 0 ? QByteArray() : text.left(end + 1);
+}
+
+// Sends the request over a connected socket and waits for the answer.
+bool askToRaise(int fd)
+{
+    if (::send(fd, RaiseRequest.constData(), std::size_t(RaiseRequest.size()), MSG_NOSIGNAL)
+        != ssize_t(RaiseRequest.size()))
+        return false;
+    QByteArray answer;
+    while (firstLine(answer).isEmpty() && answer.size() <= LongestLine) {
+        if (!waitReadable(fd, AnswerMs))
+            return false;
+        char chunk[LongestLine];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n <= 0)
+            return false;
+        answer.append(chunk, n);
+    }
+    return firstLine(answer) == Raised;
 }
 
 } // namespace
@@ -70,52 +134,86 @@ bool InstanceLock::acquire()
             return false;
         return true;   // nowhere to put a lock; the save's change check still guards the file
     }
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    const QByteArray path = socketPath(serverName_);
+    sockaddr_un address;
+    if (!fillAddress(address, path))
+        return true;   // no socket, so a second start shows its message instead
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listener_ < 0)
+        return true;
     // A socket left by a holder that crashed; the lock says nobody else listens on it now.
-    QLocalServer::removeServer(serverName_);
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* peer = server_->nextPendingConnection()) {
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                if (!peer->canReadLine())
-                    return;
-                if (peer->readLine() == RaiseRequest)
-                    bringToFront();
-                peer->write(Raised);
-            });
-        }
-    });
-    server_->listen(serverName_);
+    ::unlink(path.constData());
+    // Only this user may connect; the rights are set before anyone can.
+    if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+        || ::chmod(path.constData(), S_IRWXU) != 0 || ::listen(listener_, 4) != 0) {
+        ::close(listener_);
+        listener_ = -1;
+        return true;
+    }
+    auto* incoming = new QSocketNotifier(listener_, QSocketNotifier::Read, this);
+    connect(incoming, &QSocketNotifier::activated, this, &InstanceLock::answerRequests);
     return true;
+}
+
+void InstanceLock::answerRequests()
+{
+    for (;;) {
+        const int peer = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (peer < 0)
+            return;   // none waiting
+        auto* readable = new QSocketNotifier(peer, QSocketNotifier::Read, this);
+        auto received = std::make_shared<QByteArray>();
+        connect(readable, &QSocketNotifier::activated, this, [this, readable, peer, received] {
+            char chunk[LongestLine];
+            const ssize_t n = ::read(peer, chunk, sizeof chunk);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                return;
+            if (n > 0)
+                received->append(chunk, n);
+            const QByteArray line = firstLine(*received);
+            if (!line.isEmpty()) {
+                if (line == RaiseRequest)
+                    bringToFront();
+                ::send(peer, Raised.constData(), std::size_t(Raised.size()), MSG_NOSIGNAL);
+            }
+            if (!line.isEmpty() || n <= 0 || received->size() > LongestLine) {
+                readable->setEnabled(false);
+                readable->deleteLater();
+                ::close(peer);
+            }
+        });
+    }
 }
 
 void InstanceLock::release()
 {
-    if (server_)
-        server_->close();
+    if (listener_ >= 0) {
+        ::close(listener_);
+        listener_ = -1;
+        ::unlink(socketPath(serverName_).constData());
+    }
     lock_.unlock();
 }
 
 bool InstanceLock::bringHolderToFront()
 {
+    sockaddr_un address;
+    if (!fillAddress(address, socketPath(serverName_)))
+        return false;
     // The holder may have taken the lock an instant ago and not be listening yet.
-    QLocalSocket socket;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        socket.connectToServer(serverName_);
-        if (socket.waitForConnected(100))
-            break;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            const bool raised = askToRaise(fd);
+            ::close(fd);
+            return raised;
+        }
+        ::close(fd);
         QThread::msleep(100);
     }
-    if (socket.state() != QLocalSocket::ConnectedState)
-        return false;
-    socket.write(RaiseRequest);
-    if (!socket.waitForBytesWritten(AnswerMs))
-        return false;
-    while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(AnswerMs))
-            return false;
-    return socket.readLine() == Raised;
+    return false;
 }
 
 void InstanceLock::bringToFront()

@@ -10,7 +10,6 @@
 
 #include <functional>
 
-class QLocalServer;
 class QWidget;
 
 namespace Gui {
@@ -42,11 +41,12 @@ public:
     static QString serverNameFor(const QString& dataFile);
 
 private:
+    void answerRequests();
     void bringToFront();
 
     QString serverName_;
     QLockFile lock_;
-    QLocalServer* server_ = nullptr;
+    int listener_ = -1;   // the socket a second start connects to, while this holds the lock
     QPointer<QWidget> mainWindow_;
 };
 
