@@ -1,6 +1,13 @@
 # The Debian package: `cpack -G DEB` in the build directory gives
 # quorvel_<version>-<revision>_<arch>.deb.
 set(CPACK_GENERATOR DEB)
+# A program built with the test hook is never packaged.
+if(QUORVEL_TEST_HOOK)
+  file(WRITE ${CMAKE_BINARY_DIR}/RefuseTestHook.cmake
+       "message(FATAL_ERROR \"This tree builds the program with its test hook; package from a tree "
+       "configured with -DQUORVEL_TEST_HOOK=OFF\")\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/RefuseTestHook.cmake)
+endif()
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # The Debian revision of the packaging, which starts again at 1 with each new version.

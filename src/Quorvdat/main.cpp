@@ -2,12 +2,14 @@
 #include "Common/Gui/InstanceLock.h"
 #include "Common/Gui/MessageBoxes.h"
 #include "Common/Gui/RecordText.h"
-#include "Common/Gui/TestHook.h"
 #include "Common/ReminderTable.h"
 #include "Quorvdat/CommandLine.h"
 #include "Quorvdat/DisplayGuard.h"
 #include "Unit1/MainWindow.h"
 #include "Unit1/SecondaryForms.h"
+#ifdef QUORVEL_TEST_HOOK
+#include "Common/Gui/TestHook.h"
+#endif
 
 #include <QApplication>
 #include <QLockFile>
@@ -34,7 +36,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     noDisplay.end();
     Gui::SetUpApplication();
+#ifdef QUORVEL_TEST_HOOK
     Gui::InstallTestHookFromEnvironment();
+#endif
     // The secondary forms are made when first needed, so that start-up builds only what the
     // main window shows; they go before the application object does.
     const Unit1::SecondaryForms secondaryForms;

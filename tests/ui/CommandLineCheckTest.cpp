@@ -3,6 +3,8 @@
 
 #include "UiTestSupport.h"
 
+#include "Common/Gui/TestHook.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -13,6 +15,7 @@ namespace {
 struct Outcome {
     int exitCode = -1;
     QStringList shown;   // one line per form or message box, as the test hook writes them
+    QString errors;      // standard error
 };
 
 class CommandLineCheckTest : public UiTest {
@@ -36,6 +39,7 @@ protected:
         if (program.exitStatus() == QProcess::NormalExit)
             out.exitCode = program.exitCode();
         out.shown = QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        out.errors = QString::fromUtf8(program.readAllStandardError());
         return out;
     }
 };
@@ -112,6 +116,22 @@ TEST_F(CommandLineCheckTest, EditFormIsCreatedOnTheSpot)
     EXPECT_TRUE(out.shown[1].startsWith(QLatin1String("FormEdit: "))) << out.shown[1].toStdString();
     EXPECT_EQ(out.shown[2], QStringLiteral("Form3: 01/15/2025 | Dentist |   0"));
     EXPECT_EQ(ReadFile(Common::DataFileName), RecordBytes({rec}));
+}
+
+// A script naming a button the form does not have fails, instead of closing the form.
+TEST_F(CommandLineCheckTest, UnknownButtonInTheScriptFailsTheRunAndSavesNothing)
+{
+    const auto expired = MakeRecord({.text = "Old bill", .end = "01/01/2025"});
+    const auto weekly = MakeRecord({.text = "Water the plants", .frequency = Common::frWeekly});
+    WriteDataFile({expired, weekly});
+
+    const Outcome out = check(QStringLiteral("yes,btnAcknowledge"));
+
+    EXPECT_EQ(out.exitCode, Gui::UnknownButtonExitCode);
+    EXPECT_TRUE(out.errors.contains(QLatin1String("Form3 has no button \"btnAcknowledge\""))) << out.errors.toStdString();
+    ASSERT_EQ(out.shown.size(), 2);
+    EXPECT_EQ(out.shown[1], QStringLiteral("Form3: 01/15/2025 | Water the plants |   0"));
+    EXPECT_EQ(ReadFile(Common::DataFileName), RecordBytes({expired, weekly}));
 }
 
 TEST_F(CommandLineCheckTest, AnyFirstArgumentStartingWithCSelectsTheCheck)

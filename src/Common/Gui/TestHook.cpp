@@ -78,10 +78,21 @@ void play(QDialog& form, QStringList& buttons)
         waitForInput();
         name = buttons.isEmpty() ? QStringLiteral("close") : buttons.takeFirst();
     }
-    if (auto* button = form.findChild<QPushButton*>(name))
-        button->click();
-    else
+    if (name == QLatin1String("close")) {
         form.close();
+        return;
+    }
+    auto* button = form.findChild<QPushButton*>(name);
+    if (!button) {
+        // A wrong script must fail its test, not press something else unasked: end at once,
+        // saving nothing.
+        writeShownBoxes();
+        std::fprintf(stderr, "quorvel test hook: %s has no button \"%s\"\n", qPrintable(form.objectName()),
+                     qPrintable(name));
+        std::fflush(nullptr);
+        std::_Exit(UnknownButtonExitCode);
+    }
+    button->click();
 }
 
 } // namespace
