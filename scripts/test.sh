@@ -24,7 +24,7 @@ ctest --test-dir build-test --output-on-failure -j"$jobs" | tee "$logs/suite.log
 echo "== Debian package"
 # Built as users build it, without tests or test hooks, hardened and optimised.
 cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+  -DQUORVEL_TEST_HOOK=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build-package -j"$jobs"
 rm -f build-package/quorvel_*.deb
 (cd build-package && cpack -G DEB)
@@ -38,7 +38,11 @@ rm -rf build-package/unpacked && dpkg-deb -x "$deb" build-package/unpacked
 # Debian 12's own C start-up files carry no control-flow marks, so no program linked there
 # passes that one check; every other one must pass.
 hardening-check --nocfprotection build-package/unpacked/usr/bin/quorvel
-package_checks=3
+# The test hook that plays the user stays out of what users install.
+if grep -q QUORVEL_TEST_SCRIPT build-package/unpacked/usr/bin/quorvel; then
+  echo "The packaged program carries the test hook"; exit 1
+fi
+package_checks=4
 
 echo "== Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Any report ends the test process with a failure, so ctest fails. Leaks are detected; the

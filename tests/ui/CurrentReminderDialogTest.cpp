@@ -330,6 +330,8 @@ TEST_F(CurrentReminderDialogTest, AFailedSaveAfterEditLeavesTheDialogOpen)
     ASSERT_EQ(Gui::MessageBoxScript::shown().size(), 1);
     EXPECT_EQ(Gui::MessageBoxScript::shown()[0].kind, Gui::BoxKind::Error);
     EXPECT_EQ(ReadFile(Common::DataFileName), RecordBytes({rec}));
+    // The table holds the reminder as the file does, so no later save writes the edit unasked.
+    EXPECT_EQ(Common::Reminders[1].ReminderText.str(), "Old text");
 }
 
 TEST_F(CurrentReminderDialogTest, RunAcknowledgesIgnoresAndAsksAboutExpiredReminders)
