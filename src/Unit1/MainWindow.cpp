@@ -12,6 +12,7 @@
 #include "Common/SharedState.h"
 #include "Common/TableSort.h"
 #include "Common/TextConversion.h"
+#include "Unit1/CalendarMenu.h"
 #include "Unit1/ListingPrint.h"
 #include "Unit2/DeleteForm.h"
 #include "Unit3/CheckRunDialogs.h"
@@ -180,6 +181,7 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     titles->setFont(StringGrid1->font());   // the title row is a row of the grid, in its font
     StringGrid1->viewport()->installEventFilter(this);
     titles->viewport()->installEventFilter(this);
+    InstallCalendarMenu(*this);
 
     btnSortbyDate = makeButton(this, "btnSortbyDate", QStringLiteral("Sort By &Date"), {39, 403, 92, 20}, arial12, Green);
     btnSortByText = makeButton(this, "btnSortByText", QStringLiteral("Sort By &Text"), {143, 403, 105, 20}, arial12, Green);

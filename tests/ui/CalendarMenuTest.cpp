@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The list's context menu: export and import through the real window, the file dialogs
+// answered by the test, the results read off the boxes, the grid and the files.
+
+#include "MainWindowTestSupport.h"
+
+#include "Unit1/CalendarMenu.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace TestSupport;
+using Common::TReminderRec;
+
+namespace {
+
+class CalendarMenuTest : public MainWindowTestBase {
+protected:
+    void SetUp() override
+    {
+        MainWindowTestBase::SetUp();
+        Unit1::SetCalendarFileChooserForTesting([this](bool save) {
+            asked_.push_back(save);
+            return answer_;
+        });
+    }
+    void TearDown() override
+    {
+        Unit1::SetCalendarFileChooserForTesting(nullptr);
+        MainWindowTestBase::TearDown();
+    }
+
+    void open(const std::vector<TReminderRec>& records)
+    {
+        WriteDataFile(records);
+        window = &CreateAndShow();
+        ASSERT_EQ(window->RowCount(), int(records.size()));
+        Gui::MessageBoxScript::clear();
+    }
+
+    QMenu* menu() const { return window->findChild<QMenu*>(QStringLiteral("PopupMenu1")); }
+
+    void choose(const char* name)
+    {
+        window->findChild<QAction*>(QLatin1String(name))->trigger();
+    }
+
+    QStringList gridTexts() const
+    {
+        QStringList rows;
+        for (int r = 0; r < window->StringGrid1->rowCount(); ++r)
+            rows << window->StringGrid1->item(r, 0)->text() + QLatin1Char(' ') + window->StringGrid1->item(r, 1)->text();
+        return rows;
+    }
+
+    const Gui::ShownBox& onlyBox() const
+    {
+        const auto& shown = Gui::MessageBoxScript::shown();
+        EXPECT_EQ(shown.size(), 1);
+        static const Gui::ShownBox none{Gui::BoxKind::Message, QString()};
+        return shown.isEmpty() ? none : shown.front();
+    }
+
+    Unit1::TfrmGrid* window = nullptr;
+    QString answer_;
+    std::vector<bool> asked_;
+};
+
+TEST_F(CalendarMenuTest, RightClickAndTheMenuKeyOpenTheMenu)
+{
+    open({MakeRecord({.text = "One"}), MakeRecord({.text = "Two"})});
+    ASSERT_NE(menu(), nullptr);
+    QStringList items;
+    for (QAction* a : menu()->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("&Export to iCalendar…"), QStringLiteral("&Import from iCalendar…")}));
+
+    QWidget* viewport = window->StringGrid1->viewport();
+    const QPoint at(50, 30);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &click);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return menu()->isVisible(); }));
+    EXPECT_EQ(menu()->pos(), viewport->mapToGlobal(at));
+    menu()->close();
+
+    // The menu key comes to the focused grid itself, at no particular place; the menu opens
+    // below the current row.
+    window->SelectRow(2);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), window->StringGrid1->mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(window->StringGrid1, &key);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return menu()->isVisible(); }));
+    const QRect row2 = window->StringGrid1->visualRect(window->StringGrid1->model()->index(1, 0));
+    EXPECT_EQ(menu()->pos(), viewport->mapToGlobal(row2.bottomLeft()));
+    menu()->close();
+}
+
+TEST_F(CalendarMenuTest, ExportWritesEveryReminderAndSaysHowMany)
+{
+    open({MakeRecord({.text = "Rent", .start = "02/01/2025", .frequency = Common::frMonthly}),
+          MakeRecord({.text = "Dentist"})});
+    answer_ = QString::fromStdString((dir_.path() / "out.ics").string());
+    choose("mnuExportICalendar");
+
+    EXPECT_EQ(asked_, std::vector<bool>{true});
+    EXPECT_EQ(onlyBox().kind, Gui::BoxKind::Information);
+    EXPECT_EQ(onlyBox().text, QStringLiteral("Exported 2 reminders to ") + answer_);
+    const std::string text = ReadFile(dir_.path() / "out.ics");
+    EXPECT_NE(text.find("SUMMARY:Rent\r\nCATEGORIES:Event Reminder"), std::string::npos) << text;
+    EXPECT_NE(text.find("RRULE:FREQ=MONTHLY;UNTIL=20291231"), std::string::npos) << text;
+    EXPECT_NE(text.find("SUMMARY:Dentist"), std::string::npos);
+}
+
+TEST_F(CalendarMenuTest, ImportAddsTheEventsRebuildsTheListAndReports)
+{
+    open({MakeRecord({.text = "Already here"})});
+    WriteFile("phone.ics",
+              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n"
+              "BEGIN:VEVENT\r\nUID:1\r\nDTSTART;VALUE=DATE:19800315\r\nSUMMARY:Anna\r\n"
+              "RRULE:FREQ=YEARLY\r\nEND:VEVENT\r\n"
+              "BEGIN:VEVENT\r\nUID:2\r\nDTSTART;VALUE=DATE:20250311\r\nSUMMARY:Team lunch\r\n"
+              "RRULE:FREQ=MONTHLY;BYDAY=2TU\r\nEND:VEVENT\r\n"
+              "END:VCALENDAR\r\n");
+    answer_ = QStringLiteral("phone.ics");
+    choose("mnuImportICalendar");
+
+    EXPECT_EQ(asked_, std::vector<bool>{false});
+    EXPECT_EQ(onlyBox().kind, Gui::BoxKind::Information);
+    EXPECT_EQ(onlyBox().text,
+              QStringLiteral("Imported \"Team lunch\" as a one-time reminder on 03/11/2025: no rule holds its "
+                             "recurrence FREQ=MONTHLY;BYDAY=2TU\n"
+                             "Imported 2 reminders from phone.ics (1 as one-time reminders, 0 skipped)"));
+    EXPECT_EQ(gridTexts(), (QStringList{QStringLiteral("Already here 01/15/2025"), QStringLiteral("Anna 03/15/1980"),
+                                        QStringLiteral("Team lunch 03/11/2025")}));
+    const auto records = ReadDataFile();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[1].Frequency, Common::frAnnually);
+    EXPECT_EQ(records[2].Frequency, Common::frOneTime);
+}
+
+TEST_F(CalendarMenuTest, BadFileOrCancelChangesNothing)
+{
+    open({MakeRecord({.text = "Keep me"})});
+    const std::string before = ReadFile(Common::DataFileName);
+    WriteFile("notes.ics", "Shopping: milk, bread\n");
+
+    answer_ = QStringLiteral("notes.ics");
+    choose("mnuImportICalendar");
+    EXPECT_EQ(onlyBox().kind, Gui::BoxKind::Warning);
+    EXPECT_EQ(onlyBox().text, QStringLiteral("notes.ics is not an iCalendar file"));
+    EXPECT_EQ(ReadFile(Common::DataFileName), before);
+    EXPECT_EQ(gridTexts(), QStringList{QStringLiteral("Keep me 01/15/2025")});
+
+    Gui::MessageBoxScript::clear();
+    answer_.clear();
+    choose("mnuImportICalendar");
+    choose("mnuExportICalendar");
+    EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
+    EXPECT_EQ(ReadFile(Common::DataFileName), before);
+}
+
+TEST_F(CalendarMenuTest, FailedSaveShowsTheErrorAndKeepsTheList)
+{
+    open({MakeRecord({.text = "Keep me"})});
+    const std::string before = ReadFile(Common::DataFileName);
+    WriteFile("one.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//EN\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                         "DTSTART;VALUE=DATE:20250704\r\nSUMMARY:New\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    std::filesystem::permissions(Common::DataFileName, std::filesystem::perms::owner_read);
+    answer_ = QStringLiteral("one.ics");
+    choose("mnuImportICalendar");
+    EXPECT_EQ(onlyBox().kind, Gui::BoxKind::Error);
+    EXPECT_EQ(onlyBox().text, QStringLiteral("File access denied"));
+    EXPECT_EQ(ReadFile(Common::DataFileName), before);
+    EXPECT_EQ(gridTexts(), QStringList{QStringLiteral("Keep me 01/15/2025")});
+    EXPECT_EQ(Common::RecCount, 1);
+}
+
+} // namespace
