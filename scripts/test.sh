@@ -15,13 +15,20 @@ jobs=$(nproc)
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
-echo "== Test suite"
+# Each stage's heading, and the time the one before took, so the whole stays within CI's budget.
+stage() {
+  [ -z "${stage_name-}" ] || echo "-- $stage_name: $((SECONDS - stage_start)) s"
+  stage_name=$1 stage_start=$SECONDS
+  [ -z "$1" ] || echo "== $1"
+}
+
+stage "Test suite"
 strict=(-DQUORVEL_ASSERTIONS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 cmake -S . -B build-test -DQUORVEL_BUILD_TESTS=ON "${strict[@]}"
 cmake --build build-test -j"$jobs"
 ctest --test-dir build-test --output-on-failure -j"$jobs" | tee "$logs/suite.log"
 
-echo "== Debian package"
+stage "Debian package"
 # Built as users build it, without tests or test hooks, hardened and optimised.
 cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF \
   -DQUORVEL_TEST_HOOK=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
@@ -44,17 +51,19 @@ if grep -q QUORVEL_TEST_SCRIPT build-package/unpacked/usr/bin/quorvel; then
 fi
 package_checks=4
 
-echo "== Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+stage "Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Any report ends the test process with a failure, so ctest fails. Leaks are detected; the
 # suppressions name only caches that libraries under Qt keep until exit.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizer.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-cmake -S . -B build-sanitize -DQUORVEL_BUILD_TESTS=ON -DQUORVEL_SANITIZE=ON "${strict[@]}"
+# Debug: it builds in half the time of an optimised tree, and the sanitizers miss nothing at -O0.
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_BUILD_TESTS=ON -DQUORVEL_SANITIZE=ON \
+  "${strict[@]}"
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" | tee "$logs/sanitize.log"
 
-echo "== Fuzz targets"
+stage "Fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUORVEL_CORE_ONLY=ON -DQUORVEL_BUILD_FUZZ=ON \
   -DQUORVEL_BUILD_TESTS=OFF "${strict[@]}"
 cmake --build build-fuzz -j"$jobs"
@@ -74,6 +83,9 @@ for target in $(find build-fuzz/fuzz -maxdepth 1 -type f -executable -name 'fuzz
     -artifact_prefix="$artifacts/$name-" "$work" 2>&1 | tail -n 12
   fuzzed=$((fuzzed + 1))
 done
+
+stage ""
+echo "-- all stages: $SECONDS s"
 
 # Every stage above stops the script on its first failure, so reaching here means all passed.
 total=$(grep -h -oE 'tests failed out of [0-9]+' "$logs"/*.log | awk '{n += $NF} END {print n + 0}')
