@@ -8,6 +8,10 @@ cmake -S . -B build-test -DQUORVEL_BUILD_TESTS=ON >/dev/null
 cmake --build build-test -j"$(nproc)" --target ui_screenshots
 
 mkdir -p docs/screenshots
-QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1 QUORVEL_SCREENSHOT_DIR="$PWD/docs/screenshots" \
-  build-test/tests/ui_screenshots
+# A small laptop's screen, for the main window opening maximised.
+screen=$PWD/build-test/screenshot-screen.json
+echo '{"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1024, "height": 640,
+  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}' >"$screen"
+QT_QPA_PLATFORM=offscreen:configfile=$screen QT_SCALE_FACTOR=1 \
+  QUORVEL_SCREENSHOT_DIR="$PWD/docs/screenshots" build-test/tests/ui_screenshots
 ls -l docs/screenshots

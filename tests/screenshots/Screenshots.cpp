@@ -54,7 +54,10 @@ protected:
     Unit1::TfrmGrid& open(const std::vector<TReminderRec>& records)
     {
         WriteDataFile(records);
-        return CreateAndShow();
+        Unit1::TfrmGrid& w = Create();
+        w.showMaximized();   // as the program opens it
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        return w;
     }
 };
 
