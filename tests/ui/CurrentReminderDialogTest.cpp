@@ -136,11 +136,12 @@ TEST_F(CurrentReminderDialogTest, CaptionsAreWholeAndClearOfTheFields)
 TEST_F(CurrentReminderDialogTest, EachButtonLeavesItsOutcomeAndCloses)
 {
     const std::pair<const char*, int> cases[] = {
-        {"btnAck", 1}, {"btnPrint", 2}, {"btnIgn", 4}, {"btnStop", 5},
+        {"btnAck", Common::crAcknowledge}, {"btnPrint", Common::crPrint}, {"btnIgn", Common::crIgnore},
+        {"btnStop", Common::crStop},
     };
     for (const auto& [button, outcome] : cases) {
         SCOPED_TRACE(button);
-        CurResult = 0;
+        CurResult = Common::crNone;
         bool openAfter = true;
         ScriptedUser user({[&, button = button](QDialog& form) {
             press(button)(form);
@@ -154,10 +155,10 @@ TEST_F(CurrentReminderDialogTest, EachButtonLeavesItsOutcomeAndCloses)
 
 TEST_F(CurrentReminderDialogTest, CloseBoxActsAsIgnore)
 {
-    CurResult = 1;   // left from an earlier Acknowledge
+    CurResult = Common::crAcknowledge;   // left from an earlier Acknowledge
     ScriptedUser user({[](QDialog& form) { form.close(); }});
     showSlot1({});
-    EXPECT_EQ(CurResult, 4);
+    EXPECT_EQ(CurResult, Common::crIgnore);
 }
 
 TEST_F(CurrentReminderDialogTest, CloseBoxInARunGoesOnWithoutTouchingTheReminder)
@@ -166,7 +167,7 @@ TEST_F(CurrentReminderDialogTest, CloseBoxInARunGoesOnWithoutTouchingTheReminder
     const auto second = MakeRecord({.text = "Second"});
     WriteDataFile({weekly, second});
     Common::LoadReminders();
-    CurResult = 1;
+    CurResult = Common::crAcknowledge;
     Shown next;
     ScriptedUser user({[](QDialog& form) { form.close(); }, look(next, "btnIgn")});
     runCheck();
@@ -177,18 +178,18 @@ TEST_F(CurrentReminderDialogTest, CloseBoxInARunGoesOnWithoutTouchingTheReminder
 
 TEST_F(CurrentReminderDialogTest, EscapeChoosesNothingAndEnterPressesOnlyTheFocusedButton)
 {
-    CurResult = 0;
+    CurResult = Common::crNone;
     bool openAfterKeys = false;
     ScriptedUser user({[&](QDialog& form) {
         QTest::keyClick(&form, Qt::Key_Escape);
         QTest::keyClick(Form3->Edit2, Qt::Key_Return);
-        openAfterKeys = form.isVisible() && CurResult == 0;
+        openAfterKeys = form.isVisible() && CurResult == Common::crNone;
         Form3->btnStop->setFocus();
         QTest::keyClick(Form3->btnStop, Qt::Key_Return);
     }});
     showSlot1({});
     EXPECT_TRUE(openAfterKeys);
-    EXPECT_EQ(CurResult, 5);
+    EXPECT_EQ(CurResult, Common::crStop);
 }
 
 TEST_F(CurrentReminderDialogTest, TabOrderAndFirstFocus)
@@ -227,7 +228,7 @@ TEST_F(CurrentReminderDialogTest, PrintPrintsThePageAsTheDialogShowsIt)
     ScriptedUser user({press("btnPrint")});
     showSlot1({.text = "Pay the rent", .start = "01/18/2025", .noticeDays = 5, .notes = "Before noon\r\nFlat 4B"});
     Gui::SetPrintDialogAnswerForTesting(std::nullopt);
-    EXPECT_EQ(CurResult, 2);
+    EXPECT_EQ(CurResult, Common::crPrint);
 
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -304,7 +305,7 @@ TEST_F(CurrentReminderDialogTest, EditCancelLeavesTheReminder)
     ScriptedUser user({press("btnEdit"), editText(QStringLiteral("Typed, then cancelled"), "btnCancel"),
                        look(again, "btnStop")});
     runCheck();
-    EXPECT_EQ(CurResult, 5);
+    EXPECT_EQ(CurResult, Common::crStop);
     EXPECT_EQ(again.text, QStringLiteral("Old text"));
     EXPECT_EQ(Common::Reminders[1].ReminderText.str(), "Old text");
     EXPECT_EQ(ReadFile(Common::DataFileName), RecordBytes({rec}));

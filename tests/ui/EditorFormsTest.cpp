@@ -515,11 +515,11 @@ TEST_F(EditorFormsTest, EditFormOutcomes)
         std::uint8_t before, after;
     };
     const Step steps[] = {
-        {"save", 1, 0},
-        {"cancel", 0, 1},
-        {"escape", 0, 1},
-        {"close box", 0, 1},   // the close box is Cancel, whatever the previous use left
-        {"close box", 1, 1},
+        {"save", ecCancelled, ecStore},
+        {"cancel", ecStore, ecCancelled},
+        {"escape", ecStore, ecCancelled},
+        {"close box", ecStore, ecCancelled},   // the close box is Cancel, whatever the previous use left
+        {"close box", ecCancelled, ecCancelled},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.how);
@@ -582,7 +582,7 @@ TEST_F(EditorFormsTest, DeleteFormIsReadOnlyWithFocusOnCancel)
     EXPECT_TRUE(form->btnDelRec->isEnabled());
     EXPECT_TRUE(form->findChildren<QCheckBox*>().isEmpty()) << "no day boxes on the delete form";
 
-    for (auto [button, result] : {std::pair{form->btnDelRec, 4}, std::pair{form->btnCancel, 0}}) {
+    for (auto [button, result] : {std::pair{form->btnDelRec, drDelete}, std::pair{form->btnCancel, drKeep}}) {
         DelResult = 7;
         whileShown(*form, [&] {
             EXPECT_EQ(form->focusWidget(), form->btnCancel);

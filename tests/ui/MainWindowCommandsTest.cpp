@@ -382,7 +382,7 @@ TEST_F(MainWindowCommandsTest, DeleteRemovesTheRowAndReselects)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open({rec("A"), rec("B"), rec("C")});
-        Common::DelResult = 4;   // left from an earlier use; the command clears it first
+        Common::DelResult = Common::drDelete;   // left from an earlier use; the command clears it first
         window->SelectRow(c.row);
         ScriptedUser user({c.user});
         window->btnDeleteRem->click();
