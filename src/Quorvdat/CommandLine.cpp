@@ -4,7 +4,9 @@
 #include "Common/ICalendar.h"
 #include "Common/ReminderTable.h"
 
+#include <algorithm>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -95,6 +97,19 @@ int importCalendar(const std::string& file, std::ostream& out)
 }
 
 } // namespace
+
+bool NamesConsoleCommand(int argc, const char* const argv[])
+{
+    constexpr std::string_view commands[] = {"--help", "--version", "--export-ics", "--import-ics"};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        if (std::find(std::begin(commands), std::end(commands), arg) != std::end(commands))
+            return true;
+    }
+    return false;
+}
 
 std::optional<int> RunCalendarCommand(int argc, const char* const argv[], std::ostream& out, std::ostream& err,
                                       const std::function<bool()>& lockDataFile)

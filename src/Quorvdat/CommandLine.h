@@ -8,6 +8,10 @@
 
 namespace Quorvdat {
 
+// True when the command line names one of the commands below (none after a "--"), so that
+// the streams they write to are made only for them.
+bool NamesConsoleCommand(int argc, const char* const argv[]);
+
 // When the command line asks for --help or --version (the first of them wins, none after a
 // "--"), writes the answer to out and returns the exit code; otherwise returns nothing.
 std::optional<int> AnswerInfoOption(int argc, const char* const argv[], std::ostream& out);

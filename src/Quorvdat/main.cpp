@@ -14,24 +14,30 @@
 #include <QApplication>
 #include <QLockFile>
 
-#include <iostream>
+#include <ext/stdio_sync_filebuf.h>
 #include <optional>
+#include <ostream>
 
 int main(int argc, char* argv[])
 {
-    // --help, --version and the iCalendar commands need no window, and so no display.
-    if (const auto code = Quorvdat::AnswerInfoOption(argc, argv, std::cout))
-        return *code;
-    // The iCalendar commands hold the data file's lock while they work, as the program does.
-    std::optional<QLockFile> calendarLock;
-    const auto lockDataFile = [&calendarLock] {
-        calendarLock.emplace(Gui::InstanceLock::lockFileFor(Gui::FromRecord(Common::DefaultDataFileName)));
-        calendarLock->setStaleLockTime(0);
-        // Where no lock can be made at all, the save's change check still guards the file.
-        return calendarLock->tryLock() || calendarLock->error() != QLockFile::LockFailedError;
-    };
-    if (const auto code = Quorvdat::RunCalendarCommand(argc, argv, std::cout, std::cerr, lockDataFile))
-        return *code;
+    // --help, --version and the iCalendar commands need no window, and so no display. Their
+    // streams are made only for them: <iostream>'s would be set up at every start.
+    if (Quorvdat::NamesConsoleCommand(argc, argv)) {
+        __gnu_cxx::stdio_sync_filebuf<char> outBuffer(stdout), errBuffer(stderr);
+        std::ostream out(&outBuffer), err(&errBuffer);
+        if (const auto code = Quorvdat::AnswerInfoOption(argc, argv, out))
+            return *code;
+        // The iCalendar commands hold the data file's lock while they work, as the program does.
+        std::optional<QLockFile> calendarLock;
+        const auto lockDataFile = [&calendarLock] {
+            calendarLock.emplace(Gui::InstanceLock::lockFileFor(Gui::FromRecord(Common::DefaultDataFileName)));
+            calendarLock->setStaleLockTime(0);
+            // Where no lock can be made at all, the save's change check still guards the file.
+            return calendarLock->tryLock() || calendarLock->error() != QLockFile::LockFailedError;
+        };
+        if (const auto code = Quorvdat::RunCalendarCommand(argc, argv, out, err, lockDataFile))
+            return *code;
+    }
     Quorvdat::DisplayGuard noDisplay;
     QApplication app(argc, argv);
     noDisplay.end();

@@ -3,11 +3,13 @@
 #include "VInfoF/VersionBlock.h"
 
 #include <elf.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -26,17 +28,43 @@ constexpr std::size_t MaxBlockSize = 0xFFFF;
 
 std::uint16_t u16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
-bool readAt(std::ifstream& file, std::uint64_t offset, std::size_t size, void* out)
+// Plain POSIX reads: a file stream would set up the C++ locales at every start for them.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const char* name) : fd_(::open(name, O_RDONLY | O_CLOEXEC)) {}
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    ~ReadOnlyFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool readAt(const ReadOnlyFile& file, std::uint64_t offset, std::size_t size, void* out)
 {
-    if (offset > std::uint64_t(std::numeric_limits<std::streamoff>::max()))
+    if (offset > std::uint64_t(std::numeric_limits<off_t>::max()))
         return false;
-    file.clear();
-    file.seekg(std::streamoff(offset));
-    file.read(static_cast<char*>(out), std::streamsize(size));
-    return std::size_t(file.gcount()) == size;
+    auto* at = static_cast<char*>(out);
+    while (size > 0) {
+        const ssize_t n = ::pread(file.fd(), at, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        offset += std::uint64_t(n);
+        size -= std::size_t(n);
+    }
+    return true;
 }
 
-bool readAt(std::ifstream& file, std::uint64_t offset, std::size_t size, Bytes& out)
+bool readAt(const ReadOnlyFile& file, std::uint64_t offset, std::size_t size, Bytes& out)
 {
     out.assign(size, 0);
     return readAt(file, offset, size, out.data());
@@ -48,9 +76,9 @@ std::optional<Bytes> readVersionSection(const char* fileName)
 {
     if (!fileName)
         return std::nullopt;
-    std::ifstream file(fileName, std::ios::binary);
+    const ReadOnlyFile file(fileName);
     Elf64_Ehdr header;
-    if (!file || !readAt(file, 0, sizeof header, &header))
+    if (!file.isOpen() || !readAt(file, 0, sizeof header, &header))
         return std::nullopt;
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64
         || header.e_ident[EI_DATA] != ELFDATA2LSB)

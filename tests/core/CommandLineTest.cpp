@@ -28,6 +28,8 @@ TEST_P(AnswerInfoOptionTest, AnswersOnlyTheInformationalOptions)
     std::ostringstream out;
 
     const auto code = Quorvdat::AnswerInfoOption(int(argv.size()), argv.data(), out);
+    // The program makes the console streams only for a command line this names.
+    EXPECT_EQ(Quorvdat::NamesConsoleCommand(int(argv.size()), argv.data()), c.answered);
 
     if (!c.answered) {
         EXPECT_FALSE(code.has_value());
@@ -56,6 +58,16 @@ INSTANTIATE_TEST_SUITE_P(
         InfoCase{"FirstOfTheTwoWins", {"--help", "--version"}, true, "Usage: quorvel [C]"},
         InfoCase{"DoubleDashEndsTheOptions", {"--", "--version"}, false, ""}),
     [](const ::testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.name); });
+
+TEST(NamesConsoleCommand, TheCalendarCommandsTooUpToADoubleDash)
+{
+    const std::vector<std::vector<const char*>> commands = {
+        {"quorvel", "--export-ics", "-"}, {"quorvel", "C", "--import-ics", "in.ics"}, {"quorvel", "--import-ics"}};
+    for (const auto& argv : commands)
+        EXPECT_TRUE(Quorvdat::NamesConsoleCommand(int(argv.size()), argv.data())) << argv[1];
+    const char* afterDoubleDash[] = {"quorvel", "--", "--export-ics", "-"};
+    EXPECT_FALSE(Quorvdat::NamesConsoleCommand(4, afterDoubleDash));
+}
 
 TEST(AnswerInfoOption, HelpNamesTheCheckRunBothOptionsAndTheDataFile)
 {
