@@ -201,7 +201,7 @@ bool InstanceLock::bringHolderToFront()
     if (!fillAddress(address, socketPath(serverName_)))
         return false;
     // The holder may have taken the lock an instant ago and not be listening yet.
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return false;
