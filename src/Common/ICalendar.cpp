@@ -440,8 +440,8 @@ bool restoreOwnFields(icalcomponent* c, Date start, TReminderRec& r)
     const char* startText = xValue(c, XStartDate);
     const char* endText = xValue(c, XEndDate);
     if (!type || *type < 0 || *type > rtMoneyReminder || !frequency || *frequency < 0
-        || *frequency > frNTimesPerMonth || !freqInt || !notice || !version || *version < 0
-        || *version > 255 || !endText || !TryParseDateText(endText)
+        || *frequency > frNTimesPerMonth || !freqInt || !notice || !version || !endText
+        || !TryParseDateText(endText)
         || std::string_view(endText).size() > DateTextField::Capacity
         || !readFlags(xValue(c, XWeekDays), x.WeekDays.bytes, 7)
         || !readFlags(xValue(c, XMonthDays), x.MonthDays.bytes, 31))
@@ -450,7 +450,8 @@ bool restoreOwnFields(icalcomponent* c, Date start, TReminderRec& r)
     x.Frequency = std::uint8_t(*frequency);
     x.FreqInt = *freqInt;
     x.NoticeDays = *notice;
-    x.RecVersion = std::uint8_t(*version);
+    // Only a version the loader accepts: any other would lock the user out of the file.
+    x.RecVersion = *version == 2 ? 2 : ProgramMajorVersion;
     x.EndDate = endText;
     // The stored text keeps its own form (a month without leading zero) unless another
     // calendar has moved the event since.
@@ -850,6 +851,8 @@ CalendarImport ImportCalendarFile(const std::string& path)
         Reminders[++RecCount] = r;
     try {
         SaveReminders();
+    } catch (const EDataFileChanged&) {
+        throw;   // the save has loaded the changed file in place of the table
     } catch (...) {
         RecCount = before;
         throw;

@@ -45,7 +45,8 @@ CalendarImport ParseCalendar(std::string_view text, const std::string& fileName)
 // Adds the reminders of an iCalendar file to the table and saves, all or nothing: a file that
 // cannot be read, is not iCalendar or would take the table past MaxReminders throws
 // ECalendarError, and a failing save EInOutError; either way the table and the data file
-// are as they were.
+// are as they were. A data file changed on disk meanwhile is left as it is and loaded into
+// the table, and EDataFileChanged says so.
 CalendarImport ImportCalendarFile(const std::string& path);
 
 // "Imported N reminders from FILE (M as one-time reminders, K skipped)"

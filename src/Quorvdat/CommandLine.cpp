@@ -136,6 +136,9 @@ std::optional<int> RunCalendarCommand(int argc, const char* const argv[], std::o
         try {
             return exporting ? exportCalendar(file, out, err) : importCalendar(file, out);
         } catch (const DataFileRefused&) {
+        } catch (const Common::EDataFileChanged&) {
+            err << "quorvel: " << Common::DataFileName << " was changed by another program meanwhile; nothing was "
+                << (exporting ? "exported" : "imported") << '\n';
         } catch (const Common::ECalendarError& e) {
             err << "quorvel: " << e.what() << '\n';
         }

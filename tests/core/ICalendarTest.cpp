@@ -555,6 +555,11 @@ TEST_F(ICalendarTest, OwnPropertiesGiveWayToAMoveInAnotherCalendar)
     ASSERT_EQ(result.reminders.size(), 1u);
     EXPECT_EQ(result.reminders[0].StartDate.view(), "03/20/2025");
     EXPECT_EQ(result.reminders[0].Frequency, frSemiAnnually);
+
+    // A version the loader would refuse never reaches the data file.
+    const std::string three = "X-QUORVEL-RECVERSION:3";
+    text.replace(text.find(three), three.size(), "X-QUORVEL-RECVERSION:7");
+    EXPECT_EQ(ParseCalendar(text, "moved.ics").reminders.at(0).RecVersion, 3);
 }
 
 // The command line, on the data file in the scratch directory.
@@ -675,6 +680,20 @@ TEST_F(CalendarCommand, FailedSaveOrUnreadableDataFileChangesNothing)
     EXPECT_EQ(ReadFile(DataFileName), before + "cut short");
     EXPECT_EQ(run({"--export-ics", "out.ics"}), 1);
     EXPECT_FALSE(std::filesystem::exists("out.ics"));
+}
+
+TEST_F(ICalendarTest, DataFileChangedMeanwhileIsLeftAsTheOtherProgramWroteIt)
+{
+    WriteDataFile({MakeRecord({.text = "Mine"})});
+    LoadReminders();
+    const std::string theirs = RecordBytes({MakeRecord({.text = "Theirs"}), MakeRecord({.text = "Also theirs"})});
+    WriteFile(DataFileName, theirs);
+    WriteFile("one.ics", calendarOf(event("DTSTART;VALUE=DATE:20250704\r\n")));
+
+    EXPECT_THROW(ImportCalendarFile("one.ics"), EDataFileChanged);
+    EXPECT_EQ(ReadFile(DataFileName), theirs);
+    ASSERT_EQ(RecCount, 2);
+    EXPECT_EQ(Reminders[2].ReminderText.view(), "Also theirs");
 }
 
 TEST_F(CalendarCommand, ExportNeedsADataFileAndAPlaceToWrite)
