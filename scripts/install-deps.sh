@@ -26,8 +26,9 @@ build=(
   fonts-liberation2        # "Times New Roman", "Arial"
   fonts-urw-base35         # "Black Chancery" (Z003, a chancery face)
   fonts-comic-neue         # "Comic Sans MS"
-  # icon sizes rendered from the SVG; the Debian package's library dependencies
-  librsvg2-bin dpkg-dev
+  # icon sizes rendered from the SVG; the Debian package's library dependencies, which cpack
+  # finds with file and dpkg-shlibdeps
+  librsvg2-bin dpkg-dev file
 )
 
 test=(
