@@ -17,7 +17,7 @@ trap 'rm -rf "$logs"' EXIT
 
 # Each stage's heading, and the time the one before took, so the whole stays within CI's budget.
 stage() {
-  [ -z "${stage_name-}" ] || echo "-- $stage_name: $((SECONDS - stage_start)) s"
+  [ -z "${stage_name-}" ] || echo "== $stage_name took $((SECONDS - stage_start)) s"
   stage_name=$1 stage_start=$SECONDS
   [ -z "$1" ] || echo "== $1"
 }
@@ -85,7 +85,7 @@ for target in $(find build-fuzz/fuzz -maxdepth 1 -type f -executable -name 'fuzz
 done
 
 stage ""
-echo "-- all stages: $SECONDS s"
+echo "== All stages took $SECONDS s"
 
 # Every stage above stops the script on its first failure, so reaching here means all passed.
 total=$(grep -h -oE 'tests failed out of [0-9]+' "$logs"/*.log | awk '{n += $NF} END {print n + 0}')
