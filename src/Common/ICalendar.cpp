@@ -105,9 +105,18 @@ std::string textToNotes(std::string_view text)
     return out;
 }
 
+// Appended rather than "\"" + text: GCC 12 warns falsely (-Wrestrict) on that form when optimising.
+std::string inQuotes(std::string_view utf8)
+{
+    std::string out = "\"";
+    out += utf8;
+    out += '"';
+    return out;
+}
+
 std::string quoted(std::string_view recordText)
 {
-    return "\"" + recordToUtf8(recordText) + "\"";
+    return inQuotes(recordToUtf8(recordText));
 }
 
 // --- dates ------------------------------------------------------------------------------
@@ -641,7 +650,7 @@ EventOutcome importComponent(icalcomponent* c, TReminderRec& r)
     bool lost = false;
     const char* summary = icalcomponent_get_summary(c);
     const std::string text = utf8ToRecord(summary ? summary : "", lost);
-    const std::string name = "\"" + std::string(summary ? summary : "") + "\"";
+    const std::string name = inQuotes(summary ? summary : "");
 
     if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
         return {EventOutcome::Skipped, {"Skipped " + name + ": a changed date of a recurring event"}};
