@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -57,6 +58,28 @@ public:
     {
         return Gui::WithLineBreaks(value.toString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
     }
+};
+
+// A list cell that keeps its text itself: the toolkit's item keeps every value in a list of
+// its own, one more allocation for each of the 3000 cells of a full table.
+class ListCell : public QTableWidgetItem {
+public:
+    explicit ListCell(QString text) : QTableWidgetItem(UserType), text_(std::move(text)) {}
+
+    QVariant data(int role) const override
+    {
+        return role == Qt::DisplayRole || role == Qt::EditRole ? QVariant(text_) : QTableWidgetItem::data(role);
+    }
+    void setData(int role, const QVariant& value) override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            text_ = value.toString();
+        QTableWidgetItem::setData(role, value);   // tells the grid
+    }
+    QTableWidgetItem* clone() const override { return new ListCell(*this); }
+
+private:
+    QString text_;
 };
 
 void setTextColour(QWidget* w, QPalette::ColorRole role, const QColor& colour)
@@ -294,12 +317,19 @@ void TfrmGrid::ShowReminderList()
     const int rows = int(rowSlots_.size());
     StringGrid1->setRowCount(rows);
 
-    for (int row = 0; row < rows; ++row) {
-        const Common::TReminderRec& rec = Common::Reminders[rowSlots_[std::size_t(row)]];
-        StringGrid1->setItem(row, 0, new QTableWidgetItem(Gui::FromRecord(rec.ReminderText.view())));
-        StringGrid1->setItem(row, 1, new QTableWidgetItem(Gui::FromRecord(rec.StartDate.view())));
-        StringGrid1->setItem(row, 2, new QTableWidgetItem(Gui::FromRecord(rec.Notes.view())));
+    {
+        // One change for the whole list rather than one for each of its cells.
+        const QSignalBlocker quiet(StringGrid1->model());
+        for (int row = 0; row < rows; ++row) {
+            const Common::TReminderRec& rec = Common::Reminders[rowSlots_[std::size_t(row)]];
+            StringGrid1->setItem(row, 0, new ListCell(Gui::FromRecord(rec.ReminderText.view())));
+            StringGrid1->setItem(row, 1, new ListCell(Gui::FromRecord(rec.StartDate.view())));
+            StringGrid1->setItem(row, 2, new ListCell(Gui::FromRecord(rec.Notes.view())));
+        }
     }
+    if (rows > 0)
+        emit StringGrid1->model()->dataChanged(StringGrid1->model()->index(0, 0),
+                                               StringGrid1->model()->index(rows - 1, 2));
     if (rows > 0)
         SelectRow(1);
 
