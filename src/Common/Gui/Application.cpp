@@ -59,11 +59,19 @@ QString shownFace(const QString& face)
     static QHash<QString, QString> shown;
     if (const auto it = shown.constFind(face); it != shown.cend())
         return *it;
+    // By the installed families' names, as the font matching compares them; hasFamily would
+    // ask fontconfig about aliases for each name.
+    const QStringList families = QFontDatabase::families();
+    const auto installed = [&families](const QString& family) {
+        return std::any_of(families.begin(), families.end(), [&family](const QString& f) {
+            return f.compare(family, Qt::CaseInsensitive) == 0
+                || (f.startsWith(family, Qt::CaseInsensitive) && f.mid(family.size()).startsWith(QLatin1String(" [")));
+        });
+    };
     QString use = face;
-    if (!QFontDatabase::hasFamily(face)) {
+    if (!installed(face)) {
         const QStringList substitutes = QFont::substitutes(face);
-        const auto it = std::find_if(substitutes.begin(), substitutes.end(),
-                                     [](const QString& s) { return QFontDatabase::hasFamily(s); });
+        const auto it = std::find_if(substitutes.begin(), substitutes.end(), installed);
         if (it != substitutes.end())
             use = *it;
     }
