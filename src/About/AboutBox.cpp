@@ -1,6 +1,7 @@
 #include "About/AboutBox.h"
 
 #include "Common/Gui/Application.h"
+#include "Common/Gui/Controls.h"
 #include "Common/SharedState.h"
 #include "VInfoF/VersionInfo.h"
 
@@ -36,21 +37,6 @@ protected:
     }
 };
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QFont& font)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFont(font);
-    return label;
-}
-
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 QPixmap iconPicture(QSize size, qreal pixelRatio)
 {
     QPixmap picture(size * pixelRatio);
@@ -75,46 +61,37 @@ TAboutBox::TAboutBox(QWidget* parent)
     setFixedSize(426, 247);
     setModal(false);
 
-    Panel1 = new BevelPanel(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(8, 8, 401, 193);
+    Panel1 = Gui::MakeControl<BevelPanel>(this, QStringLiteral("Panel1"), {8, 8, 401, 193});
 
-    ProgramIcon = new QLabel(Panel1);
-    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProgramIcon->setGeometry(15, 15, 73, 83);
+    ProgramIcon = Gui::MakeControl<QLabel>(Panel1, QStringLiteral("ProgramIcon"), {15, 15, 73, 83});
     ProgramIcon->setAlignment(Qt::AlignCenter);
     ProgramIcon->setPixmap(iconPicture(ProgramIcon->size(), devicePixelRatio()));
 
-    ProductName = makeLabel(Panel1, "ProductName", QStringLiteral("Quorvel"),
-                            Gui::PixelFont(QStringLiteral("Comic Sans MS"), 21));
-    ProductName->setGeometry(96, 24, 193, 33);
+    ProductName = Gui::MakeControl<QLabel>(Panel1, QStringLiteral("ProductName"), {96, 24, 193, 33},
+                                           QStringLiteral("Quorvel"),
+                                           Gui::PixelFont(QStringLiteral("Comic Sans MS"), 21));
     ProductName->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     ProductName->setWordWrap(true);
-    setTextColor(ProductName, Blue);
+    Gui::SetTextColor(ProductName, Blue);
 
-    Version = makeLabel(Panel1, "Version", QStringLiteral("Version: ") + VInfoF::VerFileVersion,
-                        Gui::PixelFont(QStringLiteral("MS Sans Serif"), 15, true));
-    Version->move(102, 76);
-    Version->adjustSize();
+    Version = Gui::MakeControl<QLabel>(Panel1, QStringLiteral("Version"), {102, 76},
+                                       QStringLiteral("Version: ") + VInfoF::VerFileVersion,
+                                       Gui::PixelFont(QStringLiteral("MS Sans Serif"), 15, true));
 
-    Author = makeLabel(Panel1, "Author", QStringLiteral("by Brannic"),
-                       Gui::PixelFont(QStringLiteral("MS Sans Serif"), 16));
-    Author->setGeometry(160, 94, 169, 27);
+    Author = Gui::MakeControl<QLabel>(Panel1, QStringLiteral("Author"), {160, 94, 169, 27},
+                                      QStringLiteral("by Brannic"), Gui::PixelFont(QStringLiteral("MS Sans Serif"), 16));
     Author->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Author->setWordWrap(true);
-    setTextColor(Author, Navy);
+    Gui::SetTextColor(Author, Navy);
 
-    Label1 = makeLabel(Panel1, "Label1",
-                       QStringLiteral("For help, or to report a problem, please contact the "
-                                      "place where you got Quorvel."),
-                       Gui::PixelFont(QStringLiteral("MS Sans Serif"), 13));
-    Label1->setGeometry(56, 128, 305, 57);
+    Label1 = Gui::MakeControl<QLabel>(Panel1, QStringLiteral("Label1"), {56, 128, 305, 57},
+                                      QStringLiteral("For help, or to report a problem, please contact the "
+                                                     "place where you got Quorvel."),
+                                      Gui::PixelFont(QStringLiteral("MS Sans Serif"), 13));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label1->setWordWrap(true);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(159, 212, 75, 25);
+    OKButton = Gui::MakeControl<QPushButton>(this, QStringLiteral("OKButton"), {159, 212, 75, 25}, QStringLiteral("OK"));
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
 

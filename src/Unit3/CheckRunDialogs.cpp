@@ -23,7 +23,7 @@ bool CheckRunDialogs::AskYesNo(const std::string& text)
 
 void CheckRunDialogs::ShowInformation(const std::string& text)
 {
-    Gui::MessageInformation(Gui::FromRecord(text));
+    Gui::ShowInformation(Gui::FromRecord(text));
 }
 
 void CheckRunDialogs::ShowCurrentReminder()

@@ -3,6 +3,7 @@
 #include "Common/CheckRun.h"
 #include "Common/DateText.h"
 #include "Common/Gui/Application.h"
+#include "Common/Gui/Controls.h"
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/Gui/RecordText.h"
 #include "Common/NextOccurrence.h"
@@ -24,40 +25,38 @@ TForm3* Form3 = nullptr;
 
 namespace {
 
-template <class Control>
-Control* place(QWidget* parent, const char* name, int left, int top, int width, int height)
+// The controls' own face; the form's is smaller.
+QFont controlFont()
 {
-    auto* control = new Control(parent);
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(left, top, width, height);
-    control->setFont(Gui::PixelFont(QStringLiteral("MS Sans Serif"), 13));
-    return control;
+    return Gui::PixelFont(QStringLiteral("MS Sans Serif"), 13);
+}
+
+template <class Control>
+Control* field(QWidget* parent, const char* name, const Gui::Place& place)
+{
+    return Gui::MakeControl<Control>(parent, QLatin1String(name), place, {}, controlFont());
 }
 
 // The labels were sized to their text in the design font; a wider substitute grows them away
 // from the field they name, so the caption is never cut.
 enum class Grow { Left, Right };
 
-QLabel* label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height,
+QLabel* label(QWidget* parent, const char* name, const QString& caption, const Gui::Place& place,
               Grow grow = Grow::Right)
 {
-    auto* l = place<QLabel>(parent, name, left, top, width, height);
-    l->setText(caption);
+    auto* l = Gui::MakeControl<QLabel>(parent, QLatin1String(name), place, caption, controlFont());
     const int needed = l->sizeHint().width();
-    if (needed > width) {
-        if (grow == Grow::Left)
-            left -= needed - width;
-        l->setGeometry(left, top, needed, height);
-    }
+    if (needed > place.width)
+        l->setGeometry(grow == Grow::Left ? place.left - (needed - place.width) : place.left, place.top, needed,
+                       place.height);
     if (grow == Grow::Left)
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height)
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, const Gui::Place& place)
 {
-    auto* b = place<QPushButton>(parent, name, left, top, width, height);
-    b->setText(caption);
+    auto* b = Gui::MakeControl<QPushButton>(parent, QLatin1String(name), place, caption, controlFont());
     // No default button: Enter in a field presses nothing, and Escape chooses nothing.
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -77,25 +76,25 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     move(147, 140);
     setFont(Gui::PixelFont(QStringLiteral("MS Sans Serif"), 11));
 
-    Label2 = label(this, "Label2", QStringLiteral("Reminder for:"), 30, 15, 80, 16, Grow::Left);
-    Edit1 = place<QLineEdit>(this, "Edit1", 120, 8, 209, 24);
+    Label2 = label(this, "Label2", QStringLiteral("Reminder for:"), {30, 15, 80, 16}, Grow::Left);
+    Edit1 = field<QLineEdit>(this, "Edit1", {120, 8, 209, 24});
     Edit1->setReadOnly(true);
     Edit1->setEnabled(false);
-    Label3 = label(this, "Label3", QStringLiteral("Reminder text:"), 25, 48, 85, 16, Grow::Left);
-    Edit2 = place<QLineEdit>(this, "Edit2", 120, 48, 361, 24);
+    Label3 = label(this, "Label3", QStringLiteral("Reminder text:"), {25, 48, 85, 16}, Grow::Left);
+    Edit2 = field<QLineEdit>(this, "Edit2", {120, 48, 361, 24});
     Edit2->setReadOnly(true);
-    Label4 = label(this, "Label4", QStringLiteral("Reminder notes:"), 12, 88, 98, 16, Grow::Left);
-    Label5 = label(this, "Label5", QStringLiteral("What would you like to do with this reminder?"), 32, 184, 262, 16);
-    Memo1 = place<QPlainTextEdit>(this, "Memo1", 120, 88, 361, 89);
+    Label4 = label(this, "Label4", QStringLiteral("Reminder notes:"), {12, 88, 98, 16}, Grow::Left);
+    Label5 = label(this, "Label5", QStringLiteral("What would you like to do with this reminder?"), {32, 184, 262, 16});
+    Memo1 = field<QPlainTextEdit>(this, "Memo1", {120, 88, 361, 89});
     Memo1->setReadOnly(true);
     Memo1->setTabChangesFocus(true);
-    btnAck = button(this, "btnAck", QStringLiteral("&Acknowledge"), 8, 200, 99, 25);
-    btnPrint = button(this, "btnPrint", QStringLiteral("&Print"), 120, 200, 75, 25);
-    btnEdit = button(this, "btnEdit", QStringLiteral("&Edit"), 208, 200, 75, 25);
-    btnIgn = button(this, "btnIgn", QStringLiteral("&Ignore"), 296, 201, 75, 25);
-    btnStop = button(this, "btnStop", QStringLiteral("&Stop! No More!"), 387, 201, 102, 25);
-    Label1 = label(this, "Label1", QStringLiteral("Age"), 368, 13, 25, 16);
-    Edit3 = place<QLineEdit>(this, "Edit3", 394, 7, 39, 24);
+    btnAck = button(this, "btnAck", QStringLiteral("&Acknowledge"), {8, 200, 99, 25});
+    btnPrint = button(this, "btnPrint", QStringLiteral("&Print"), {120, 200, 75, 25});
+    btnEdit = button(this, "btnEdit", QStringLiteral("&Edit"), {208, 200, 75, 25});
+    btnIgn = button(this, "btnIgn", QStringLiteral("&Ignore"), {296, 201, 75, 25});
+    btnStop = button(this, "btnStop", QStringLiteral("&Stop! No More!"), {387, 201, 102, 25});
+    Label1 = label(this, "Label1", QStringLiteral("Age"), {368, 13, 25, 16});
+    Edit3 = field<QLineEdit>(this, "Edit3", {394, 7, 39, 24});
 
     setTabOrder(Edit1, Edit2);
     setTabOrder(Edit2, Memo1);

@@ -1,5 +1,6 @@
 #include "Common/Gui/DayPanel.h"
 
+#include "Common/Gui/Controls.h"
 #include "Common/Gui/ReminderForm.h"
 #include "Common/Record.h"
 #include "Common/ReminderTable.h"
@@ -49,9 +50,7 @@ public:
 
     QCheckBox* box(const QString& name, int left, int top, bool ticked)
     {
-        auto* b = new QCheckBox(&form_);
-        b->setObjectName(name);
-        b->setGeometry(left, top, BoxSize, BoxSize);
+        auto* b = Gui::MakeControl<QCheckBox>(&form_, name, {left, top, BoxSize, BoxSize});
         b->setChecked(ticked);
         if (previous_)
             QWidget::setTabOrder(previous_, b);
@@ -62,10 +61,9 @@ public:
 
     QLabel* caption(const QString& name, const QString& text, int left, int top)
     {
-        auto* l = new QLabel(text, &form_);
-        l->setObjectName(name);
+        auto* l = Gui::MakeControl<QLabel>(&form_, name, {left, top}, text);
         // Never narrower than designed; wider when the face needs it, so "LDOM" is not clipped.
-        l->setGeometry(left, top, std::max(CaptionWidth, l->sizeHint().width()), l->sizeHint().height());
+        l->resize(std::max(CaptionWidth, l->width()), l->height());
         l->show();
         return l;
     }

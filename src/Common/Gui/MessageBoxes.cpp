@@ -49,8 +49,8 @@ QMessageBox::StandardButton showBox(BoxKind kind, const QString& text)
 } // namespace
 
 void ShowMessage(const QString& text) { showBox(BoxKind::Message, text); }
-void MessageWarning(const QString& text) { showBox(BoxKind::Warning, text); }
-void MessageInformation(const QString& text) { showBox(BoxKind::Information, text); }
+void ShowWarning(const QString& text) { showBox(BoxKind::Warning, text); }
+void ShowInformation(const QString& text) { showBox(BoxKind::Information, text); }
 bool AskYesNo(const QString& text) { return showBox(BoxKind::Confirmation, text) == QMessageBox::Yes; }
 void ShowError(const QString& text) { showBox(BoxKind::Error, text); }
 

@@ -10,11 +10,11 @@ namespace Gui {
 
 enum class BoxKind { Message, Warning, Information, Confirmation, Error };
 
-void ShowMessage(const QString& text);          // plain message, OK
-void MessageWarning(const QString& text);       // warning, OK
-void MessageInformation(const QString& text);   // information, OK
-bool AskYesNo(const QString& text);             // confirmation, Yes/No; true only for Yes
-void ShowError(const QString& text);            // the standard error box
+void ShowMessage(const QString& text);       // plain message, OK
+void ShowWarning(const QString& text);       // warning, OK
+void ShowInformation(const QString& text);   // information, OK
+bool AskYesNo(const QString& text);          // confirmation, Yes/No; true only for Yes
+void ShowError(const QString& text);         // the standard error box
 
 struct ShownBox {
     BoxKind kind;

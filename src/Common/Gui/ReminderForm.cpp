@@ -24,25 +24,6 @@ namespace {
 const QString DataFace = QStringLiteral("MS Sans Serif");
 constexpr int DataPixels = 13;
 
-void place(QWidget* w, const Place& p)
-{
-    if (p.width == 0) {
-        w->adjustSize();
-        w->move(p.left, p.top);
-    } else {
-        w->setGeometry(p.left, p.top, p.width, p.height);
-    }
-}
-
-template <class W>
-W* make(QWidget* form, const char* name, const Place& p)
-{
-    auto* w = new W(form);
-    w->setObjectName(QLatin1String(name));
-    place(w, p);
-    return w;
-}
-
 // A caption in a wider face than the design's would run under the field after it; it moves
 // left instead, and where the row has no room for that (the delete form's "Freq Interval") it
 // is drawn narrower, so it stays whole and clear of the field before it too.
@@ -61,17 +42,9 @@ void keepClearOf(QLabel* caption, const QWidget* before, const QWidget* field)
         caption->move(caption->x() - overlap, caption->y());
 }
 
-QLabel* label(QWidget* form, const char* name, const char* text, const Place& p)
-{
-    auto* l = new QLabel(QLatin1String(text), form);
-    l->setObjectName(QLatin1String(name));
-    place(l, p);
-    return l;
-}
-
 QComboBox* dropDown(QWidget* form, const char* name, const Place& p, auto labels)
 {
-    auto* list = make<QComboBox>(form, name, p);
+    auto* list = MakeControl<QComboBox>(form, QLatin1String(name), p);
     list->setEditable(false);
     for (std::string_view text : labels)
         list->addItem(QString::fromLatin1(text.data(), qsizetype(text.size())));
@@ -80,8 +53,7 @@ QComboBox* dropDown(QWidget* form, const char* name, const Place& p, auto labels
 
 QPushButton* button(QWidget* form, const char* name, const char* text, const Place& p)
 {
-    auto* b = make<QPushButton>(form, name, p);
-    b->setText(QLatin1String(text));
+    auto* b = MakeControl<QPushButton>(form, QLatin1String(name), p, QLatin1String(text));
     // Not auto-default: Qt would make a button of the delete form its default, which has none.
     b->setAutoDefault(false);
     return b;
@@ -105,32 +77,30 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d)
     setWindowTitle(QLatin1String(d.title));
     setFont(PixelFont(DataFace, DataPixels));
 
-    Label1 = label(this, "Label1", "Reminder Text", d.label1);
-    Label3 = label(this, "Label3", "Start Date", d.label3);
-    Label4 = label(this, "Label4", "End Date", d.label4);
-    Label5 = label(this, "Label5", "Reminder Type", d.label5);
-    Label6 = label(this, "Label6", "Frequency", d.label6);
-    Label7 = label(this, "Label7", "Freq Interval", d.label7);
-    Label8 = label(this, "Label8", "Notice days", d.label8);
-    Label9 = label(this, "Label9", "Reminder Notes", d.label9);
+    Label1 = MakeControl<QLabel>(this, QStringLiteral("Label1"), d.label1, QStringLiteral("Reminder Text"));
+    Label3 = MakeControl<QLabel>(this, QStringLiteral("Label3"), d.label3, QStringLiteral("Start Date"));
+    Label4 = MakeControl<QLabel>(this, QStringLiteral("Label4"), d.label4, QStringLiteral("End Date"));
+    Label5 = MakeControl<QLabel>(this, QStringLiteral("Label5"), d.label5, QStringLiteral("Reminder Type"));
+    Label6 = MakeControl<QLabel>(this, QStringLiteral("Label6"), d.label6, QStringLiteral("Frequency"));
+    Label7 = MakeControl<QLabel>(this, QStringLiteral("Label7"), d.label7, QStringLiteral("Freq Interval"));
+    Label8 = MakeControl<QLabel>(this, QStringLiteral("Label8"), d.label8, QStringLiteral("Notice days"));
+    Label9 = MakeControl<QLabel>(this, QStringLiteral("Label9"), d.label9, QStringLiteral("Reminder Notes"));
     if (d.lblRecNo)
-        lblRecNo = label(this, "lblRecNo", "", *d.lblRecNo);
+        lblRecNo = MakeControl<QLabel>(this, QStringLiteral("lblRecNo"), *d.lblRecNo);
 
-    Label2 = new QLabel(QLatin1String(d.titleLabel), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFont(PixelFont(QStringLiteral("PrimaSans BT"), 27, false, true));
+    Label2 = MakeControl<QLabel>(this, QStringLiteral("Label2"), d.label2, QLatin1String(d.titleLabel),
+                                 PixelFont(QStringLiteral("PrimaSans BT"), 27, false, true));
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setStyleSheet(QStringLiteral("color: blue"));
-    place(Label2, d.label2);
 
-    txtReminderText = make<QLineEdit>(this, "txtReminderText", d.txtReminderText);
-    StartDate = make<DateField>(this, "StartDate", d.startDate);
-    EndDate = make<DateField>(this, "EndDate", d.endDate);
+    txtReminderText = MakeControl<QLineEdit>(this, QStringLiteral("txtReminderText"), d.txtReminderText);
+    StartDate = MakeControl<DateField>(this, QStringLiteral("StartDate"), d.startDate);
+    EndDate = MakeControl<DateField>(this, QStringLiteral("EndDate"), d.endDate);
     cmbReminderType = dropDown(this, "cmbReminderType", d.cmbReminderType, Common::ReminderTypeLabels);
     cmbFrequency = dropDown(this, "cmbFrequency", d.cmbFrequency, Common::FrequencyLabels);
-    txtFreqInt = make<QLineEdit>(this, "txtFreqInt", d.txtFreqInt);
-    txtNoticeDays = make<QLineEdit>(this, "txtNoticeDays", d.txtNoticeDays);
-    txtNotes = make<QPlainTextEdit>(this, "txtNotes", d.txtNotes);
+    txtFreqInt = MakeControl<QLineEdit>(this, QStringLiteral("txtFreqInt"), d.txtFreqInt);
+    txtNoticeDays = MakeControl<QLineEdit>(this, QStringLiteral("txtNoticeDays"), d.txtNoticeDays);
+    txtNotes = MakeControl<QPlainTextEdit>(this, QStringLiteral("txtNotes"), d.txtNotes);
     txtNotes->setTabChangesFocus(true);
     action_ = button(this, d.actionName, d.actionText, d.action);
     btnCancel = button(this, "btnCancel", d.cancelText, d.cancel);
@@ -238,7 +208,7 @@ void ReminderForm::txtFreqIntExit()
     Guarded([this] {
         const auto interval = Common::TryStrToInt(ToRecord(txtFreqInt->text()));
         if (!interval || *interval == 0) {
-            MessageWarning(QStringLiteral("Frequency interval invalid; set to 1"));
+            ShowWarning(QStringLiteral("Frequency interval invalid; set to 1"));
             txtFreqInt->setText(QStringLiteral("1"));
         }
     });

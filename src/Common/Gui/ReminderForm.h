@@ -1,6 +1,8 @@
 #pragma once
 // The controls the add, edit and delete forms share, built from each form's design table.
 
+#include "Common/Gui/Controls.h"
+
 #include <QDialog>
 #include <QRect>
 
@@ -16,14 +18,6 @@ class QPushButton;
 namespace Gui {
 
 class DateField;
-
-// Left and top in the form's client area; a width of 0 sizes a label to its text.
-struct Place {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
 
 struct ReminderFormDesign {
     const char* objectName;
