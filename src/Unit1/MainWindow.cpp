@@ -82,38 +82,6 @@ private:
     QString text_;
 };
 
-void setTextColour(QWidget* w, QPalette::ColorRole role, const QColor& colour)
-{
-    QPalette p = w->palette();
-    p.setColor(role, colour);
-    w->setPalette(p);
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place,
-                  const QFont& font, const QColor& colour = QColor())
-{
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(place);
-    label->setFont(font);
-    if (colour.isValid())
-        setTextColour(label, QPalette::WindowText, colour);
-    return label;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QRect& place,
-                        const QFont& font, const QColor& colour = QColor())
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(place);
-    button->setFont(font);
-    button->setAutoDefault(false);
-    if (colour.isValid())
-        setTextColour(button, QPalette::ButtonText, colour);
-    return button;
-}
-
 QWidget* topLevelOf(const QWindow* window)
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
@@ -137,28 +105,44 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     resize(778, 569);
     // The grid measures its title row as it is made; made under its own font, it loads no
     // other. The window's own font follows once the grid has its font.
-    const QFont gridFont = Gui::PixelFont(MsSansSerif, 13);
-    setFont(gridFont);
+    setFont(Gui::PixelFont(MsSansSerif, 13));
     QPalette face = palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     setPalette(face);
     setAutoFillBackground(true);
 
-    const QFont title = Gui::PixelFont(QStringLiteral("Black Chancery"), 27);
+    // In the order of the window's design: captions, the list, then the buttons below it.
+    createLabels();
+    createGrid();
+    createButtons();
+    connectCommands();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TfrmGrid::Timer1Timer);
+    Timer1->start();
+
+    FormCreate(arguments);
+}
+
+void TfrmGrid::createLabels()
+{
     const QFont label16 = Gui::PixelFont(MsSansSerif, 16);
-    const QFont arial12 = Gui::PixelFont(QStringLiteral("Arial"), 12);
-    const QFont button15 = Gui::PixelFont(MsSansSerif, 15);
-
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Quorvel"), {265, 7, 241, 34}, title, Blue);
+    Label1 = Gui::MakeControl<QLabel>(this, QStringLiteral("Label1"), {265, 7, 241, 34}, QStringLiteral("Quorvel"),
+                                      Gui::PixelFont(QStringLiteral("Black Chancery"), 27));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lblVers = makeLabel(this, "lblVers", QStringLiteral("(version)"), {667, 7, 60, 20}, label16);
-    NoItems = makeLabel(this, "NoItems", QString(), {40, 24, 0, 0}, label16, Blue);
-    NoItems->adjustSize();
+    Gui::SetTextColor(Label1, Blue);
+    lblVers = Gui::MakeControl<QLabel>(this, QStringLiteral("lblVers"), {667, 7, 60, 20}, QStringLiteral("(version)"),
+                                       label16);
+    NoItems = Gui::MakeControl<QLabel>(this, QStringLiteral("NoItems"), {40, 24}, {}, label16);
+    Gui::SetTextColor(NoItems, Blue);
+}
 
-    StringGrid1 = new QTableWidget(0, 3, this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setGeometry(33, 48, 728, 345);
-    StringGrid1->setFont(gridFont);
+void TfrmGrid::createGrid()
+{
+    StringGrid1 = Gui::MakeControl<QTableWidget>(this, QStringLiteral("StringGrid1"), {33, 48, 728, 345}, {}, font());
+    StringGrid1->setColumnCount(3);
     setFont(Gui::PixelFont(MsSansSerif, 10));
     StringGrid1->setToolTip(QStringLiteral("Double-click to edit"));
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -205,24 +189,49 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     StringGrid1->viewport()->installEventFilter(this);
     titles->viewport()->installEventFilter(this);
     InstallCalendarMenu(*this);
+}
 
-    btnSortbyDate = makeButton(this, "btnSortbyDate", QStringLiteral("Sort By &Date"), {39, 403, 92, 20}, arial12, Green);
-    btnSortByText = makeButton(this, "btnSortByText", QStringLiteral("Sort By &Text"), {143, 403, 105, 20}, arial12, Green);
-    btnAbout = makeButton(this, "btnAbout", QStringLiteral("A&bout"), {123, 434, 129, 27}, button15, Green);
-    btnAck = makeButton(this, "btnAck", QStringLiteral("Ac&knowledge"), {123, 467, 129, 26}, button15);
-    btnCheckRems = makeButton(this, "btnCheckRems", QStringLiteral("&Check Reminders"), {292, 436, 189, 25}, button15, Blue);
-    btnPrintRems = makeButton(this, "btnPrintRems", QStringLiteral("&Print Current Reminders"), {292, 468, 189, 25}, button15, Blue);
+void TfrmGrid::createButtons()
+{
+    const QFont arial12 = Gui::PixelFont(QStringLiteral("Arial"), 12);
+    const QFont button15 = Gui::PixelFont(MsSansSerif, 15);
+    const struct {
+        QPushButton* TfrmGrid::*control;
+        const char* name;
+        const char* caption;
+        Gui::Place place;
+        const QFont& font;
+        QColor color;   // invalid: the style's own
+    } buttons[] = {
+        {&TfrmGrid::btnSortbyDate, "btnSortbyDate", "Sort By &Date", {39, 403, 92, 20}, arial12, Green},
+        {&TfrmGrid::btnSortByText, "btnSortByText", "Sort By &Text", {143, 403, 105, 20}, arial12, Green},
+        {&TfrmGrid::btnAbout, "btnAbout", "A&bout", {123, 434, 129, 27}, button15, Green},
+        {&TfrmGrid::btnAck, "btnAck", "Ac&knowledge", {123, 467, 129, 26}, button15, {}},
+        {&TfrmGrid::btnCheckRems, "btnCheckRems", "&Check Reminders", {292, 436, 189, 25}, button15, Blue},
+        {&TfrmGrid::btnPrintRems, "btnPrintRems", "&Print Current Reminders", {292, 468, 189, 25}, button15, Blue},
+        {&TfrmGrid::btnExit, "btnExit", "E&xit", {291, 506, 193, 20}, button15, {}},
+        {&TfrmGrid::btnEdit, "btnEdit", "&Edit a Reminder", {525, 434, 189, 26}, button15, Blue},
+        {&TfrmGrid::btnAddRem, "btnAddRem", "&Add a Reminder", {526, 468, 188, 25}, button15, Blue},
+        {&TfrmGrid::btnDeleteRem, "btnDeleteRem", "De&lete This Reminder", {526, 500, 188, 25}, button15, Blue},
+    };
+    for (const auto& b : buttons) {
+        QPushButton* button = Gui::MakeControl<QPushButton>(this, QLatin1String(b.name), b.place,
+                                                             QLatin1String(b.caption), b.font);
+        button->setAutoDefault(false);
+        if (b.color.isValid())
+            Gui::SetTextColor(button, b.color);
+        this->*b.control = button;
+    }
     btnPrintRems->setToolTip(QStringLiteral("Print CURRENT reminder list"));
-    btnExit = makeButton(this, "btnExit", QStringLiteral("E&xit"), {291, 506, 193, 20}, button15);
-    btnEdit = makeButton(this, "btnEdit", QStringLiteral("&Edit a Reminder"), {525, 434, 189, 26}, button15, Blue);
-    btnAddRem = makeButton(this, "btnAddRem", QStringLiteral("&Add a Reminder"), {526, 468, 188, 25}, button15, Blue);
-    btnDeleteRem = makeButton(this, "btnDeleteRem", QStringLiteral("De&lete This Reminder"), {526, 500, 188, 25}, button15, Blue);
 
     QWidget* const tabOrder[] = {StringGrid1, btnCheckRems, btnPrintRems, btnSortByText, btnSortbyDate,
                                  btnExit, btnAddRem, btnDeleteRem, btnEdit, btnAbout, btnAck};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
 
+void TfrmGrid::connectCommands()
+{
     Gui::EnterPressesFocusedButton(*this);
     connect(btnSortByText, &QPushButton::clicked, this, &TfrmGrid::btnSortByTextClick);
     connect(btnSortbyDate, &QPushButton::clicked, this, &TfrmGrid::btnSortbyDateClick);
@@ -238,18 +247,10 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
             &TfrmGrid::btnExitClick);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TfrmGrid::Timer1Timer);
-    Timer1->start();
-
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &TfrmGrid::focusWindowChanged);
 
     // A save that found the file changed outside has loaded it again: show it as it is.
     Common::Host().tableReloaded = [this] { ShowReminderList(); };
-
-    FormCreate(arguments);
 }
 
 TfrmGrid::~TfrmGrid()
@@ -522,7 +523,8 @@ void TfrmGrid::Reselect(int row)
 bool TfrmGrid::eventFilter(QObject* watched, QEvent* event)
 {
     // A double-click anywhere on the grid, title row included, edits the current row.
-    if (event->type() == QEvent::MouseButtonDblClick)
+    const bool onGrid = watched == StringGrid1->viewport() || watched == StringGrid1->horizontalHeader()->viewport();
+    if (onGrid && event->type() == QEvent::MouseButtonDblClick)
         StringGrid1DblClick();
     return QWidget::eventFilter(watched, event);
 }

@@ -80,6 +80,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The constructor's parts: the controls of the layout table, the list, the commands' wiring.
+    void createLabels();
+    void createGrid();
+    void createButtons();
+    void connectCommands();
     void FormCreate(const QStringList& arguments);
     void SortByDate();
     void SortByText();
