@@ -109,10 +109,10 @@ void ExportToICalendar(TfrmGrid& window)
         try {
             Common::WriteCalendarFile(QFile::encodeName(file).toStdString(), result.text);
         } catch (const Common::EInOutError& e) {
-            Gui::MessageWarning(file + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+            Gui::ShowWarning(file + QStringLiteral(": ") + QString::fromUtf8(e.what()));
             return;
         }
-        Gui::MessageInformation(report(result.skipped, "Exported " + std::to_string(result.exported)
+        Gui::ShowInformation(report(result.skipped, "Exported " + std::to_string(result.exported)
                                                            + " reminders to " + file.toStdString()));
     });
 }
@@ -132,7 +132,7 @@ void ImportFromICalendar(TfrmGrid& window)
             result = Common::ImportCalendarFile(path);
         } catch (const Common::ECalendarError& e) {
             window.ShowReminderList();
-            Gui::MessageWarning(QString::fromUtf8(e.what()));
+            Gui::ShowWarning(QString::fromUtf8(e.what()));
             return;
         } catch (...) {
             window.ShowReminderList();
@@ -140,7 +140,7 @@ void ImportFromICalendar(TfrmGrid& window)
         }
         Common::LoadReminders();
         window.ShowReminderList();
-        Gui::MessageInformation(report(result.lines, Common::ImportSummary(result, file.toStdString())));
+        Gui::ShowInformation(report(result.lines, Common::ImportSummary(result, file.toStdString())));
     });
 }
 
