@@ -70,8 +70,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Current Reminder"));
     // A fixed dialog border with the close box only.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+    Gui::UseModalFrame(*this);
     setFixedSize(502, 250);
     move(147, 140);
     setFont(Gui::PixelFont(QStringLiteral("MS Sans Serif"), 11));

@@ -5,6 +5,7 @@
 #include "Common/Gui/DayPanel.h"
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/Gui/MessageBoxes.h"
+#include "Common/Gui/Modal.h"
 #include "Common/Record.h"
 #include "Common/ReminderTable.h"
 #include "Common/TextConversion.h"
@@ -16,7 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
+#include <QWindow>
 
 namespace Gui {
 namespace {
@@ -59,12 +60,10 @@ QPushButton* button(QWidget* form, const char* name, const char* text, const Pla
     return b;
 }
 
+// The frame as the window system reports it; none before the window exists or is framed.
 QMargins frameMargins(const QWidget& w)
 {
-    const QRect frame = w.frameGeometry();
-    const QRect client = w.geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(),
-            frame.right() - client.right(), frame.bottom() - client.bottom()};
+    return w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins();
 }
 
 } // namespace
@@ -75,6 +74,7 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d)
 {
     setObjectName(QLatin1String(d.objectName));
     setWindowTitle(QLatin1String(d.title));
+    UseModalFrame(*this);
     setFont(PixelFont(DataFace, DataPixels));
 
     Label1 = MakeControl<QLabel>(this, QStringLiteral("Label1"), d.label1, QStringLiteral("Reminder Text"));
@@ -124,11 +124,14 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d)
             w->setEnabled(false);
     }
 
-    move(d.geometry.topLeft());
+    // The form always opens at its designed left and width; the layouts give top and height.
+    // A fixed border's design size is the client's, until a layout gives the outer height.
+    outer_ = d.geometry;
     if (fixedBorder_) {
         setFixedSize(d.geometry.size());
+        move(d.geometry.topLeft());
     } else {
-        outer_ = d.geometry;
+        outerKnown_ = true;
         applyOuterGeometry();
     }
 }
@@ -154,32 +157,44 @@ void ReminderForm::applyIntervalRule()
 
 void ReminderForm::setOuterTopAndHeight(int top, int height)
 {
-    const QRect frame = frameGeometry();
-    outer_ = QRect(frame.left(), top, frame.width(), height);
+    // Never taken from the window's present place: a hidden window's frame is not to be trusted,
+    // and reading it back moved the form at each use.
+    outer_ = QRect(outer_.left(), top, outer_.width(), height);
+    outerKnown_ = true;
     applyOuterGeometry();
 }
 
 void ReminderForm::applyOuterGeometry()
 {
-    const QMargins m = frameMargins(*this);
-    appliedFrame_ = m;
-    move(outer_.topLeft());
-    const int clientHeight = outer_.height() - m.top() - m.bottom();
+    // The client area is placed from the frame last reported, not through Qt's frame-inclusive
+    // move, which takes a stale frame for a hidden window and so misplaced the form.
+    if (const QMargins reported = frameMargins(*this); !reported.isNull())
+        appliedFrame_ = reported;
+    const QMargins& m = appliedFrame_;
+    const QRect client = outer_.marginsRemoved(m);
     if (fixedBorder_) {
-        setFixedSize(width(), clientHeight);
+        setFixedSize(width(), client.height());
+        setGeometry(QRect(client.topLeft(), QSize(width(), client.height())));
     } else {
-        resize(outer_.width() - m.left() - m.right(), clientHeight);
+        setGeometry(client);
     }
 }
 
-void ReminderForm::showEvent(QShowEvent* event)
+bool ReminderForm::event(QEvent* event)
 {
-    QDialog::showEvent(event);
-    // A window manager reports the frame only once the window is up; size the outer window again then.
-    QTimer::singleShot(0, this, [this] {
-        if (outer_.isValid() && frameMargins(*this) != appliedFrame_)
-            applyOuterGeometry();
-    });
+    const bool handled = QDialog::event(event);
+    // A window manager frames the window only once it is shown, and says so with no event of its
+    // own; by the first paint (or a move or resize it makes) the frame is known, and the outer
+    // window is placed and sized again. Before that the frame reads as none, which is no news.
+    const QEvent::Type type = event->type();
+    // A maximised frame has other margins; they are not the form's.
+    if ((type == QEvent::Paint || type == QEvent::Move || type == QEvent::Resize) && isVisible() && outerKnown_
+        && windowState() == Qt::WindowNoState) {
+        const QMargins frame = frameMargins(*this);
+        if (!frame.isNull() && frame != appliedFrame_)
+            QMetaObject::invokeMethod(this, &ReminderForm::applyOuterGeometry, Qt::QueuedConnection);
+    }
+    return handled;
 }
 
 void ReminderForm::keyPressEvent(QKeyEvent* event)

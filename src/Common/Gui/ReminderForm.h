@@ -85,7 +85,7 @@ protected:
     void setTabChain(std::initializer_list<QWidget*> chain);
 
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -98,6 +98,7 @@ private:
     bool editable_;
     bool fixedBorder_;
     QRect outer_;
+    bool outerKnown_ = false;   // outer_ holds the outer height, not the fixed border's client height
     QMargins appliedFrame_;
 };
 

@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The forms under a real window manager (tests/with-openbox.sh runs this program under openbox
+// on a private X server): where they open, how tall they are, which buttons their frame offers.
+
+#include "ui/EditorTestSupport.h"
+
+#include "Unit3/CurrentReminderDialog.h"
+
+#include <QComboBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Common;
+using TestSupport::FillTable;
+using TestSupport::MakeRecord;
+
+namespace {
+
+// Runs an X client program for its output.
+QString xOutput(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    return p.waitForFinished(5000) ? QString::fromLocal8Bit(p.readAllStandardOutput()) : QString();
+}
+
+// The window's outer frame as the X server has it, which is what the user sees: the client
+// area grown by the frame extents the window manager announces.
+QRect frameOnScreen(QWidget* w)
+{
+    const QString id = QString::number(w->winId());
+    QRect client;
+    for (const QString& line : xOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).split(QLatin1Char('\n'))) {
+        const int value = line.section(QLatin1Char(':'), 1).trimmed().toInt();
+        if (line.contains(QLatin1String("Absolute upper-left X")))
+            client.moveLeft(value);
+        else if (line.contains(QLatin1String("Absolute upper-left Y")))
+            client.moveTop(value);
+        else if (line.trimmed().startsWith(QLatin1String("Width:")))
+            client.setWidth(value);
+        else if (line.trimmed().startsWith(QLatin1String("Height:")))
+            client.setHeight(value);
+    }
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    const QStringList extents = xOutput(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")})
+                                    .section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    if (extents.size() != 4)
+        return client;
+    return client.marginsAdded({extents[0].trimmed().toInt(), extents[2].trimmed().toInt(),
+                                extents[1].trimmed().toInt(), extents[3].trimmed().toInt()});
+}
+
+// Waits until the window manager has framed the shown window and stopped moving it.
+void settle(QWidget* w)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QRect last = frameOnScreen(w);
+    for (int stable = 0, waited = 0; stable < 3 && waited < 40; ++waited) {
+        QTest::qWait(50);
+        const QRect now = frameOnScreen(w);
+        stable = now == last ? stable + 1 : 0;
+        last = now;
+    }
+}
+
+class WindowManagerTest : public TestSupport::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server with a window manager: run through tests/with-openbox.sh";
+        FillTable({MakeRecord({.frequency = frMonthly})});
+        CurRec = 1;
+    }
+    void TearDown() override
+    {
+        for (QDialog* f : std::initializer_list<QDialog*>{Unit5::FormAdd, Unit4::FormEdit, Unit2::Form2, Unit3::Form3})
+            if (f)
+                f->hide();
+        UiTest::TearDown();
+    }
+
+    // The forms anew, so that the next showing of each is its first.
+    static void freshForms()
+    {
+        delete Unit5::FormAdd;
+        delete Unit4::FormEdit;
+        delete Unit2::Form2;
+        FormAddCreated = FormEditCreated = Form2Created = false;
+        Unit5::CreateFormAdd();
+        Unit4::CreateFormEdit();
+        Unit2::CreateForm2();
+    }
+    static void load(Gui::ReminderForm* form)
+    {
+        if (form == Unit5::FormAdd)
+            Unit5::LoadAddForm(1);
+        else if (form == Unit4::FormEdit)
+            Unit4::LoadEditForm(1);
+        else
+            Unit2::LoadDeleteForm(1);
+    }
+};
+
+TEST_F(WindowManagerTest, FormsOpenAtTheSamePlaceEveryTime)
+{
+    freshForms();
+    const struct {
+        Gui::ReminderForm* form;
+        QPoint designed;   // the frame's top left
+    } forms[] = {{Unit5::FormAdd, {48, 85}}, {Unit4::FormEdit, {77, 85}}, {Unit2::Form2, {37, 100}}};
+    for (const auto& f : forms) {
+        QList<QPoint> places;
+        for (int use = 0; use < 9; ++use) {
+            load(f.form);
+            TestSupport::whileShown(*f.form, [&] {
+                settle(f.form);
+                places << frameOnScreen(f.form).topLeft();
+                // Every way out: the cancel button, Escape, the frame's close box.
+                if (use % 3 == 0)
+                    f.form->btnCancel->click();
+                else if (use % 3 == 1)
+                    QTest::keyClick(f.form, Qt::Key_Escape);
+                else
+                    f.form->close();
+            });
+        }
+        EXPECT_EQ(places, QList<QPoint>(places.size(), f.designed)) << f.form->objectName().toStdString();
+    }
+}
+
+TEST_F(WindowManagerTest, EveryShowingHasItsLayoutsHeight)
+{
+    freshForms();
+    for (Gui::ReminderForm* form : {static_cast<Gui::ReminderForm*>(Unit5::FormAdd),
+                                    static_cast<Gui::ReminderForm*>(Unit4::FormEdit)}) {
+        SCOPED_TRACE(form->objectName().toStdString());
+        load(form);
+        TestSupport::whileShown(*form, [&] {
+            settle(form);
+            EXPECT_EQ(frameOnScreen(form).height(), 449) << "first showing";
+            for (auto [frequency, top, height] : {std::tuple{frNTimesPerWeek, 45, 489}, std::tuple{frNTimesPerMonth, 40, 500},
+                                                  std::tuple{frWeekly, 85, 449}}) {
+                TestSupport::choose(form->cmbFrequency, frequency);
+                settle(form);
+                EXPECT_EQ(frameOnScreen(form).top(), top) << "frequency " << frequency;
+                EXPECT_EQ(frameOnScreen(form).height(), height) << "frequency " << frequency;
+            }
+        });
+        load(form);
+        TestSupport::whileShown(*form, [&] {
+            settle(form);
+            EXPECT_EQ(frameOnScreen(form).height(), 449) << "second showing";
+        });
+    }
+    load(Unit2::Form2);
+    TestSupport::whileShown(*Unit2::Form2, [&] {
+        settle(Unit2::Form2);
+        EXPECT_EQ(frameOnScreen(Unit2::Form2).size(), QSize(710, 382));
+    });
+}
+
+// The actions the window manager offers on the window's frame.
+QString allowedActions(QWidget* w)
+{
+    return xOutput(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()),
+                                            QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+}
+
+// The functions and decorations the window asks its window manager for: "flags, functions,
+// decorations, ..." of _MOTIF_WM_HINTS.
+QList<uint> motifHints(QWidget* w)
+{
+    QList<uint> values;
+    const QString hints = xOutput(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()),
+                                                            QStringLiteral("_MOTIF_WM_HINTS")});
+    for (const QString& v : hints.section(QLatin1Char('='), 1).split(QLatin1Char(',')))
+        values << v.trimmed().toUInt(nullptr, 16);
+    return values;
+}
+
+TEST_F(WindowManagerTest, ModalFormsOfferNeitherMinimiseNorMaximise)
+{
+    constexpr uint FunctionsGiven = 0x1, FuncMinimize = 0x8, FuncMaximize = 0x10;
+    constexpr uint DecorMinimize = 0x20, DecorMaximize = 0x40;
+    freshForms();
+    Unit3::CreateForm3();
+    for (QDialog* form : std::initializer_list<QDialog*>{Unit3::Form3, Unit5::FormAdd, Unit4::FormEdit, Unit2::Form2}) {
+        SCOPED_TRACE(form->objectName().toStdString());
+        if (auto* editor = qobject_cast<Gui::ReminderForm*>(form))
+            load(editor);
+        TestSupport::whileShown(*form, [&] {
+            settle(form);
+            const QRect placed = frameOnScreen(form);
+            const QList<uint> hints = motifHints(form);
+            ASSERT_GE(hints.size(), 3) << "no _MOTIF_WM_HINTS";
+            EXPECT_TRUE(hints[0] & FunctionsGiven);
+            EXPECT_EQ(hints[1] & (FuncMinimize | FuncMaximize), 0u) << "asks for no minimise or maximise";
+            EXPECT_EQ(hints[2] & (DecorMinimize | DecorMaximize), 0u) << "and for no such buttons";
+            if (form == Unit3::Form3 || form == Unit4::FormEdit) {
+                const QString actions = allowedActions(form);
+                EXPECT_FALSE(actions.contains(QLatin1String("MAXIMIZE"))) << actions.toStdString();
+            }
+
+            // openbox offers minimise on every window whatever it is asked: the form comes back.
+            const QString id = QString::number(form->winId());
+            xOutput(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), id});
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return !xOutput(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")})
+                            .contains(QLatin1String("HIDDEN"))
+                    && xOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).contains(QLatin1String("IsViewable"));
+            }, 3000)) << "the minimised form came back";
+            xOutput(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), id, QStringLiteral("-b"),
+                                               QStringLiteral("add,maximized_vert,maximized_horz")});
+            QTest::qWait(300);
+            settle(form);
+            EXPECT_EQ(frameOnScreen(form), placed) << "a maximise is undone";
+            EXPECT_FALSE(form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+        });
+    }
+}
+
+} // namespace
