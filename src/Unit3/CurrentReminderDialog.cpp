@@ -5,6 +5,7 @@
 #include "Common/Gui/Application.h"
 #include "Common/Gui/Controls.h"
 #include "Common/Gui/ErrorGuard.h"
+#include "Common/Gui/Modal.h"
 #include "Common/Gui/RecordText.h"
 #include "Common/NextOccurrence.h"
 #include "Common/ReminderTable.h"
