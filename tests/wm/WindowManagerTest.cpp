@@ -214,9 +214,9 @@ TEST_F(WindowManagerTest, ModalFormsOfferNeitherMinimiseNorMaximise)
             }, 3000)) << "the minimised form came back";
             xOutput(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), id, QStringLiteral("-b"),
                                                QStringLiteral("add,maximized_vert,maximized_horz")});
-            QTest::qWait(300);
-            settle(form);
-            EXPECT_EQ(frameOnScreen(form), placed) << "a maximise is undone";
+            QRect now;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return (now = frameOnScreen(form)) == placed; }, 3000))
+                << "a maximise is undone: " << now.x() << "," << now.y() << " " << now.width() << "x" << now.height();
             EXPECT_FALSE(form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
         });
     }
