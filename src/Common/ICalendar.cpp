@@ -114,6 +114,34 @@ std::string inQuotes(std::string_view utf8)
     return out;
 }
 
+// Control characters have no place in iCalendar text, and a CR would end its line there; they
+// become blanks (tabs and, where lines are kept, line feeds stay). Readers drop the blanks at
+// either end of a value, so they are dropped here too, the same on both ways.
+std::string withoutControls(std::string text, bool keepLineFeeds)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && !(keepLineFeeds && c == '\n'))
+            c = ' ';
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
+// Text cut to a field's capacity as the field would cut it, without the blanks a cut can leave
+// at its end, which an export would not keep.
+std::string fitted(std::string text, std::size_t capacity)
+{
+    if (text.size() > capacity) {
+        text.resize(capacity);
+        if (text.back() == '\r')
+            text.pop_back();
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    return text;
+}
+
 std::string quoted(std::string_view recordText)
 {
     return inQuotes(recordToUtf8(recordText));
@@ -348,11 +376,12 @@ icalcomponent* exportEvent(const TReminderRec& r, Date start, Date end, const st
     icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
     icalcomponent_add_property(event, icalproperty_new_dtstart(icalDate(start)));
-    const std::string summary = recordToUtf8(r.ReminderText.view());
+    const std::string summary = withoutControls(recordToUtf8(r.ReminderText.view()), false);
     icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
     if (r.Notes.length() > 0)
         icalcomponent_add_property(event,
-                                   icalproperty_new_description(recordToUtf8(notesToText(r.Notes.view())).c_str()));
+                                   icalproperty_new_description(
+                                       withoutControls(recordToUtf8(notesToText(r.Notes.view())), true).c_str()));
     if (r.ReminderType < CategoryNames.size())
         icalcomponent_add_property(event,
                                    icalproperty_new_categories(std::string(CategoryNames[r.ReminderType]).c_str()));
@@ -649,7 +678,8 @@ EventOutcome importComponent(icalcomponent* c, TReminderRec& r)
     const bool isTodo = icalcomponent_isa(c) == ICAL_VTODO_COMPONENT;
     bool lost = false;
     const char* summary = icalcomponent_get_summary(c);
-    const std::string text = utf8ToRecord(summary ? summary : "", lost);
+    const std::string text = fitted(utf8ToRecord(withoutControls(summary ? summary : "", false), lost),
+                                    decltype(TReminderRec::ReminderText)::Capacity);
     const std::string name = inQuotes(summary ? summary : "");
 
     if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
@@ -686,7 +716,8 @@ EventOutcome importComponent(icalcomponent* c, TReminderRec& r)
     r.FreqInt = 1;
     r.NoticeDays = noticeDaysOf(c, first, *start);
     if (const char* description = icalcomponent_get_description(c))
-        r.Notes = textToNotes(utf8ToRecord(description, lost));
+        r.Notes = fitted(textToNotes(utf8ToRecord(withoutControls(notesToText(description), true), lost)),
+                         decltype(TReminderRec::Notes)::Capacity);
 
     EventOutcome outcome;
     if (lost)

@@ -179,6 +179,15 @@ TEST_F(ICalendarTest, EventCarriesTheReminderAsCalendarsShowIt)
     EXPECT_EQ(std::find(plants.begin(), plants.end(), "BEGIN:VALARM"), plants.end());
 }
 
+// A test name from what the case proves.
+std::string caseName(const char* proves)
+{
+    std::string name;
+    for (const char* p = proves; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
 struct RecurrenceCase {
     const char* proves;
     TReminderRec record;
@@ -282,12 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                        MakeRecord({.text = "a", .start = "01/15/2025", .end = "12/31/9999", .frequency = frWeekly,
                                    .type = rtTaskReminder}),
                        "RRULE:FREQ=WEEKLY"}),
-    [](const ::testing::TestParamInfo<RecurrenceCase>& info) {
-        std::string name;
-        for (const char* p = info.param.proves; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    [](const auto& info) { return caseName(info.param.proves); });
 
 TEST_F(ICalendarTest, UidFollowsTextTypeAndRuleNotTheDates)
 {
@@ -459,12 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignCase{"a type's name as category",
                     event("DTSTART;VALUE=DATE:20250704\r\nCATEGORIES:Money Reminder\r\n"), frOneTime,
                     "07/04/2025", "12/31/9999", 1, {}, 0, rtMoneyReminder}),
-    [](const ::testing::TestParamInfo<ForeignCase>& info) {
-        std::string name;
-        for (const char* p = info.param.proves; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    [](const auto& info) { return caseName(info.param.proves); });
 
 TEST_F(ICalendarTest, RecurrenceNoRuleHoldsBecomesOneTimeAndIsNamed)
 {
