@@ -46,19 +46,16 @@ const Gui::ReminderFormDesign Design{
     .action = {176, 299, 97, 25},
     .cancelText = "&Cancel",
     .cancel = {305, 299, 74, 25},
+    .tabOrder = {"txtReminderText", "StartDate", "EndDate", "cmbReminderType", "cmbFrequency", "txtFreqInt",
+                 "txtNoticeDays", "btnCancel", "btnDelRec", "txtNotes"},
 };
 
 } // namespace
 
 TForm2::TForm2()
-    : Gui::ReminderForm(Design)
+    : Gui::ReminderForm(Design, [this] { btnDelRecClick(); }, [this] { btnCancelClick(); })
     , btnDelRec(actionButton())
 {
-    setTabChain({txtReminderText, StartDate, EndDate, cmbReminderType, cmbFrequency, txtFreqInt, txtNoticeDays,
-                 btnCancel, btnDelRec, txtNotes});
-    connect(btnDelRec, &QPushButton::clicked, this, [this] { btnDelRecClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
-
     Common::Form2Created = true;
 }
 
@@ -71,16 +68,18 @@ void TForm2::showEvent(QShowEvent* event)
 
 void TForm2::btnDelRecClick()
 {
-    Gui::Guarded([this] {
-        Common::DelResult = Common::drDelete;
-        close();
-    });
+    answer(Common::drDelete);
 }
 
 void TForm2::btnCancelClick()
 {
-    Gui::Guarded([this] {
-        Common::DelResult = Common::drKeep;
+    answer(Common::drKeep);
+}
+
+void TForm2::answer(std::uint8_t result)
+{
+    Gui::Guarded([this, result] {
+        Common::DelResult = result;
         close();
     });
 }

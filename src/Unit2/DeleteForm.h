@@ -3,6 +3,8 @@
 
 #include "Common/Gui/ReminderForm.h"
 
+#include <cstdint>
+
 namespace Unit2 {
 
 class TForm2 : public Gui::ReminderForm {
@@ -18,6 +20,8 @@ protected:
 private:
     void btnDelRecClick();
     void btnCancelClick();
+    // Leaves the choice in DelResult and closes the form.
+    void answer(std::uint8_t result);
 };
 
 extern TForm2* Form2;

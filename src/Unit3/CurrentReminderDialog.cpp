@@ -55,12 +55,14 @@ QLabel* label(QWidget* parent, const char* name, const QString& caption, const G
     return l;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption, const Gui::Place& place)
+QPushButton* button(TForm3* form, const char* name, const QString& caption, const Gui::Place& place,
+                    void (TForm3::*click)())
 {
-    auto* b = Gui::MakeControl<QPushButton>(parent, QLatin1String(name), place, caption, controlFont());
+    auto* b = Gui::MakeControl<QPushButton>(form, QLatin1String(name), place, caption, controlFont());
     // No default button: Enter in a field presses nothing, and Escape chooses nothing.
     b->setAutoDefault(false);
     b->setDefault(false);
+    QObject::connect(b, &QPushButton::clicked, form, click);
     return b;
 }
 
@@ -88,11 +90,11 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     Memo1 = field<QPlainTextEdit>(this, "Memo1", {120, 88, 361, 89});
     Memo1->setReadOnly(true);
     Memo1->setTabChangesFocus(true);
-    btnAck = button(this, "btnAck", QStringLiteral("&Acknowledge"), {8, 200, 99, 25});
-    btnPrint = button(this, "btnPrint", QStringLiteral("&Print"), {120, 200, 75, 25});
-    btnEdit = button(this, "btnEdit", QStringLiteral("&Edit"), {208, 200, 75, 25});
-    btnIgn = button(this, "btnIgn", QStringLiteral("&Ignore"), {296, 201, 75, 25});
-    btnStop = button(this, "btnStop", QStringLiteral("&Stop! No More!"), {387, 201, 102, 25});
+    btnAck = button(this, "btnAck", QStringLiteral("&Acknowledge"), {8, 200, 99, 25}, &TForm3::btnAckClick);
+    btnPrint = button(this, "btnPrint", QStringLiteral("&Print"), {120, 200, 75, 25}, &TForm3::btnPrintClick);
+    btnEdit = button(this, "btnEdit", QStringLiteral("&Edit"), {208, 200, 75, 25}, &TForm3::btnEditClick);
+    btnIgn = button(this, "btnIgn", QStringLiteral("&Ignore"), {296, 201, 75, 25}, &TForm3::btnIgnClick);
+    btnStop = button(this, "btnStop", QStringLiteral("&Stop! No More!"), {387, 201, 102, 25}, &TForm3::btnStopClick);
     Label1 = label(this, "Label1", QStringLiteral("Age"), {368, 13, 25, 16});
     Edit3 = field<QLineEdit>(this, "Edit3", {394, 7, 39, 24});
 
@@ -106,11 +108,6 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     setTabOrder(btnStop, Edit3);
 
     Gui::EnterPressesFocusedButton(*this);
-    connect(btnAck, &QPushButton::clicked, this, &TForm3::btnAckClick);
-    connect(btnPrint, &QPushButton::clicked, this, &TForm3::btnPrintClick);
-    connect(btnEdit, &QPushButton::clicked, this, &TForm3::btnEditClick);
-    connect(btnIgn, &QPushButton::clicked, this, &TForm3::btnIgnClick);
-    connect(btnStop, &QPushButton::clicked, this, &TForm3::btnStopClick);
 
     FormCreate();
 }
@@ -133,25 +130,17 @@ void TForm3::FormActivate()
 
 void TForm3::btnAckClick()
 {
-    Gui::Guarded([this] {
-        Common::CurResult = Common::crAcknowledge;
-        finish();
-    });
+    answer(Common::crAcknowledge);
 }
 
 void TForm3::btnPrintClick()
 {
-    Gui::Guarded([this] {
-        Common::CurResult = Common::crPrint;
-        PrintCurrentReminder();
-        finish();
-    });
+    answer(Common::crPrint, PrintCurrentReminder);
 }
 
 void TForm3::btnEditClick()
 {
-    Gui::Guarded([this] {
-        Common::CurResult = Common::crEdit;
+    answer(Common::crEdit, [this] {
         // The list is not rebuilt here: the check run does that when it goes on.
         try {
             Unit4::EditReminder(Common::CurRec);
@@ -161,22 +150,26 @@ void TForm3::btnEditClick()
             finish();
             throw;
         }
-        finish();
     });
 }
 
 void TForm3::btnIgnClick()
 {
-    Gui::Guarded([this] {
-        Common::CurResult = Common::crIgnore;
-        finish();
-    });
+    answer(Common::crIgnore);
 }
 
 void TForm3::btnStopClick()
 {
-    Gui::Guarded([this] {
-        Common::CurResult = Common::crStop;
+    answer(Common::crStop);
+}
+
+void TForm3::answer(std::uint8_t result, const std::function<void()>& action)
+{
+    Gui::Guarded([&] {
+        // The choice stands first, so it is kept when the action fails and the dialog stays open.
+        Common::CurResult = result;
+        if (action)
+            action();
         finish();
     });
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -50,6 +51,8 @@ protected:
 
 private:
     void FormCreate();
+    // A button's course: its choice into CurResult, then its action, then the showing ends.
+    void answer(std::uint8_t result, const std::function<void()>& action = {});
     // Ends the showing after a button has left its choice in CurResult.
     void finish();
 };

@@ -50,23 +50,17 @@ const Gui::ReminderFormDesign Design{
     .action = {179, 297, 106, 25},
     .cancelText = "&Cancel changes",
     .cancel = {404, 297, 106, 25},
+    .tabOrder = {"txtReminderText", "StartDate", "EndDate", "cmbReminderType", "cmbFrequency", "txtFreqInt",
+                 "txtNoticeDays", "btnSaveRec", "btnCancel", "txtNotes"},
 };
 
 } // namespace
 
 TFormEdit::TFormEdit()
-    : Gui::ReminderForm(Design)
+    : Gui::ReminderForm(Design, [this] { btnSaveRecClick(); }, [this] { btnCancelClick(); })
     , btnSaveRec(actionButton())
 {
-    setTabChain({txtReminderText, StartDate, EndDate, cmbReminderType, cmbFrequency, txtFreqInt, txtNoticeDays,
-                 btnSaveRec, btnCancel, txtNotes});
-    btnSaveRec->setDefault(true);
-    connect(btnSaveRec, &QPushButton::clicked, this, [this] { btnSaveRecClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
-
     Common::FormEditCreated = true;
-    Common::WeekPanelShown = false;
-    Common::MonthPanelShown = false;
 }
 
 void TFormEdit::btnSaveRecClick()

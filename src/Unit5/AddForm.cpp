@@ -47,23 +47,17 @@ const Gui::ReminderFormDesign Design{
     .action = {182, 304, 75, 25},
     .cancelText = "&Cancel",
     .cancel = {406, 304, 74, 25},
+    .tabOrder = {"txtReminderText", "StartDate", "EndDate", "cmbReminderType", "cmbFrequency", "txtFreqInt",
+                 "txtNoticeDays", "txtNotes", "btnAddRec", "btnCancel"},
 };
 
 } // namespace
 
 TFormAdd::TFormAdd()
-    : Gui::ReminderForm(Design)
+    : Gui::ReminderForm(Design, [this] { btnAddRecClick(); }, [this] { btnCancelClick(); })
     , btnAddRec(actionButton())
 {
-    setTabChain({txtReminderText, StartDate, EndDate, cmbReminderType, cmbFrequency, txtFreqInt, txtNoticeDays,
-                 txtNotes, btnAddRec, btnCancel});
-    btnAddRec->setDefault(true);
-    connect(btnAddRec, &QPushButton::clicked, this, [this] { btnAddRecClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
-
     Common::FormAddCreated = true;
-    Common::WeekPanelShown = false;
-    Common::MonthPanelShown = false;
 }
 
 void TFormAdd::btnAddRecClick()

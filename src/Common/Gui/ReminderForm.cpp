@@ -68,7 +68,8 @@ QMargins frameMargins(const QWidget& w)
 
 } // namespace
 
-ReminderForm::ReminderForm(const ReminderFormDesign& d)
+ReminderForm::ReminderForm(const ReminderFormDesign& d, const std::function<void()>& actionClick,
+                           const std::function<void()>& cancelClick)
     : editable_(d.editable)
     , fixedBorder_(d.fixedBorder)
 {
@@ -109,6 +110,10 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d)
     keepClearOf(Label8, txtFreqInt, txtNoticeDays);
 
     if (d.editable) {
+        action_->setDefault(true);
+        // A form made anew carries no day boxes, so the first build destroys none.
+        Common::WeekPanelShown = false;
+        Common::MonthPanelShown = false;
         txtFreqInt->installEventFilter(this);
         // Enter or an access key presses the action button while the focus stays in the
         // interval field; its check runs here first, connected ahead of the form's own handler.
@@ -124,6 +129,19 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d)
             w->setEnabled(false);
     }
 
+    connect(action_, &QPushButton::clicked, this, actionClick);
+    connect(btnCancel, &QPushButton::clicked, this, cancelClick);
+
+    QWidget* previous = nullptr;
+    for (const char* name : d.tabOrder) {
+        QWidget* w = findChild<QWidget*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+        Q_ASSERT(w);
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
+    lastInTabOrder_ = previous;
+
     // The form always opens at its designed left and width; the layouts give top and height.
     // A fixed border's design size is the client's, until a layout gives the outer height.
     outer_ = d.geometry;
@@ -134,17 +152,6 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d)
         outerKnown_ = true;
         applyOuterGeometry();
     }
-}
-
-void ReminderForm::setTabChain(std::initializer_list<QWidget*> chain)
-{
-    QWidget* previous = nullptr;
-    for (QWidget* w : chain) {
-        if (previous)
-            setTabOrder(previous, w);
-        previous = w;
-    }
-    lastInTabOrder_ = previous;
 }
 
 void ReminderForm::applyIntervalRule()

@@ -6,7 +6,8 @@
 #include <QDialog>
 #include <QRect>
 
-#include <initializer_list>
+#include <array>
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -25,7 +26,9 @@ struct ReminderFormDesign {
     const char* titleLabel;        // Label2's text
     QRect geometry;                // outer window, or the client area when fixedBorder
     bool fixedBorder;
-    bool editable;                 // false: every data control disabled (the delete form)
+    bool editable;                 // true: the action button is the default one and the form
+                                   // carries the day panel; false: every data control disabled
+                                   // and no default button (the delete form)
     Place label1, label2, label3, label4, label5, label6, label7, label8, label9;
     std::optional<Place> lblRecNo;
     Place txtReminderText, startDate, endDate, cmbReminderType, cmbFrequency;
@@ -35,6 +38,7 @@ struct ReminderFormDesign {
     Place action;
     const char* cancelText;
     Place cancel;
+    std::array<const char*, 10> tabOrder;   // the form's own controls by name
 };
 
 class ReminderForm : public QDialog {
@@ -80,9 +84,9 @@ public:
     void setOuterTopAndHeight(int top, int height);
 
 protected:
-    explicit ReminderForm(const ReminderFormDesign& design);
-
-    void setTabChain(std::initializer_list<QWidget*> chain);
+    // actionClick and cancelClick are the form's handlers of its two buttons.
+    ReminderForm(const ReminderFormDesign& design, const std::function<void()>& actionClick,
+                 const std::function<void()>& cancelClick);
 
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
