@@ -4,6 +4,7 @@
 #include "Common/CheckRun.h"
 #include "Common/DataVersion.h"
 #include "Common/Gui/Application.h"
+#include "Common/Gui/Colours.h"
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/Gui/Modal.h"
 #include "Common/Gui/RecordText.h"
@@ -106,9 +107,12 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     // The grid measures its title row as it is made; made under its own font, it loads no
     // other. The window's own font follows once the grid has its font.
     setFont(Gui::PixelFont(MsSansSerif, 13));
-    QPalette face = palette();
-    face.setColor(QPalette::Window, face.color(QPalette::Button));
-    setPalette(face);
+    // The window in the button-face colour, also after the desktop's palette changes.
+    Gui::FollowPalette(this, [this] {
+        QPalette face = QApplication::palette(this);
+        face.setColor(QPalette::Window, face.color(QPalette::Button));
+        setPalette(face);
+    });
     setAutoFillBackground(true);
 
     // In the order of the window's design: captions, the list, then the buttons below it.

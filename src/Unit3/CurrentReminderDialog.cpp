@@ -3,6 +3,7 @@
 #include "Common/CheckRun.h"
 #include "Common/DateText.h"
 #include "Common/Gui/Application.h"
+#include "Common/Gui/Colours.h"
 #include "Common/Gui/Controls.h"
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/Gui/Modal.h"
@@ -82,6 +83,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     Edit1 = field<QLineEdit>(this, "Edit1", {120, 8, 209, 24});
     Edit1->setReadOnly(true);
     Edit1->setEnabled(false);
+    Gui::KeepDisabledTextReadable(Edit1);
     Label3 = label(this, "Label3", QStringLiteral("Reminder text:"), {25, 48, 85, 16}, Grow::Left);
     Edit2 = field<QLineEdit>(this, "Edit2", {120, 48, 361, 24});
     Edit2->setReadOnly(true);

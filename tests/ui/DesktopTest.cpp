@@ -5,7 +5,14 @@
 #include "EditorTestSupport.h"
 #include "MainWindowTestSupport.h"
 
+#include "Common/Gui/Colours.h"
+#include "Unit3/CurrentReminderDialog.h"
+
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QLabel>
@@ -25,6 +32,100 @@ TEST_F(DesktopTest, CountLabelTellsWhichDataFileIsOpen)
     const QString path = QDir::current().absoluteFilePath(QStringLiteral("Quorvdat.Dat"));
     EXPECT_TRUE(QDir::isAbsolutePath(w.NoItems->toolTip()));
     EXPECT_EQ(w.NoItems->toolTip(), path);
+}
+
+// The dark palette Fusion is commonly given.
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor window(53, 53, 53), base(42, 42, 42), grey(127, 127, 127);
+    for (auto [role, colour] : {std::pair{QPalette::Window, window}, {QPalette::WindowText, QColor(Qt::white)},
+                                {QPalette::Base, base}, {QPalette::AlternateBase, QColor(66, 66, 66)},
+                                {QPalette::Text, QColor(Qt::white)}, {QPalette::Button, window},
+                                {QPalette::ButtonText, QColor(Qt::white)}, {QPalette::Highlight, QColor(42, 130, 218)},
+                                {QPalette::HighlightedText, QColor(Qt::black)}})
+        p.setColor(role, colour);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, grey);
+    p.setColor(QPalette::Disabled, QPalette::Base, window);
+    return p;
+}
+
+// The contrast of the widget's text against its background, read off two grabs: one as it is,
+// one with its text drawn transparent; the pixels that differ are the text, over the background.
+double textContrast(QWidget* w)
+{
+    const QImage with = w->grab().toImage();
+    const QPalette saved = w->palette();
+    QPalette hidden = saved;
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            hidden.setColor(group, role, QColor(Qt::transparent));
+    w->setPalette(hidden);
+    const QImage without = w->grab().toImage();
+    w->setPalette(saved);
+    double best = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y))
+                best = std::max(best, Gui::ContrastRatio(QColor(with.pixel(x, y)), QColor(without.pixel(x, y))));
+    return best;
+}
+
+class ReadabilityTest : public TestSupport::MainWindowTestBase {
+protected:
+    void TearDown() override
+    {
+        QApplication::setPalette(lightPalette_);
+        MainWindowTestBase::TearDown();
+    }
+    const QPalette lightPalette_ = QApplication::palette();
+};
+
+TEST_F(ReadabilityTest, EveryCaptionAndFieldReadsOnLightAndDarkPalettes)
+{
+    TestSupport::WriteDataFile({TestSupport::MakeRecord({.text = "Dentist", .frequency = Common::frEveryNDays})});
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark palette" : "light palette");
+        QApplication::setPalette(dark ? darkPalette() : lightPalette_);
+        window_.reset();
+        DropForms();
+        Unit1::TfrmGrid& w = CreateAndShow();
+        Unit5::CreateFormAdd();
+        Unit2::CreateForm2();
+        Unit3::CreateForm3();
+        CurRec = 1;
+        Unit5::LoadAddForm(1);
+        Unit2::LoadDeleteForm(1);
+        Unit3::Form3->Edit1->setText(QStringLiteral("01/15/2025"));
+        QApplication::processEvents();
+
+        QList<QWidget*> texts;
+        for (QWidget* c : w.findChildren<QWidget*>())
+            if (qobject_cast<QLabel*>(c) || qobject_cast<QPushButton*>(c))
+                texts << c;
+        for (QDialog* form : std::initializer_list<QDialog*>{Unit5::FormAdd, Unit2::Form2, Unit3::Form3})
+            for (QWidget* c : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!c->isHidden() && (qobject_cast<QLabel*>(c) || qobject_cast<QPushButton*>(c) || qobject_cast<QLineEdit*>(c)
+                                       || qobject_cast<QComboBox*>(c) || qobject_cast<QDateEdit*>(c)))
+                    texts << c;
+        for (QWidget* c : texts) {
+            // On the light palette the named colours stay as designed; the greyed-out fields
+            // were the ones that did not read there.
+            if (!dark && c->isEnabled())
+                continue;
+            const double contrast = textContrast(c);
+            if (contrast == 0)
+                continue;   // nothing written in it
+            EXPECT_GE(contrast, Gui::ReadableContrast)
+                << c->window()->objectName().toStdString() << "." << c->objectName().toStdString()
+                << (c->isEnabled() ? "" : " (disabled)");
+        }
+        if (dark)
+            EXPECT_NE(w.btnCheckRems->palette().color(QPalette::ButtonText), QColor(0, 0, 255)) << "a lighter blue";
+        else
+            EXPECT_EQ(w.btnCheckRems->palette().color(QPalette::ButtonText), QColor(0, 0, 255)) << "the named blue";
+    }
 }
 
 class FormPlacementTest : public TestSupport::EditorTest {};

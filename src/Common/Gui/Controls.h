@@ -44,7 +44,7 @@ W* MakeControl(QWidget* parent, const QString& name, const Place& place, const Q
     return w;
 }
 
-// The colour a label or a button draws its text in.
+// The colour a label or a button draws its text in, or a shade of it that reads on the palette.
 void SetTextColor(QWidget* control, const QColor& color);
 
 } // namespace Gui

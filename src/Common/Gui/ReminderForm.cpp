@@ -1,6 +1,7 @@
 #include "Common/Gui/ReminderForm.h"
 
 #include "Common/Gui/Application.h"
+#include "Common/Gui/Colours.h"
 #include "Common/Gui/DateField.h"
 #include "Common/Gui/DayPanel.h"
 #include "Common/Gui/ErrorGuard.h"
@@ -92,7 +93,7 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d, const std::function<void
     Label2 = MakeControl<QLabel>(this, QStringLiteral("Label2"), d.label2, QLatin1String(d.titleLabel),
                                  PixelFont(QStringLiteral("PrimaSans BT"), 27, false, true));
     Label2->setAlignment(Qt::AlignCenter);
-    Label2->setStyleSheet(QStringLiteral("color: blue"));
+    SetTextColor(Label2, QColor(0x00, 0x00, 0xFF));
 
     txtReminderText = MakeControl<QLineEdit>(this, QStringLiteral("txtReminderText"), d.txtReminderText);
     StartDate = MakeControl<DateField>(this, QStringLiteral("StartDate"), d.startDate);
@@ -125,8 +126,10 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d, const std::function<void
         connect(cmbFrequency, &QComboBox::activated, this, [this] { cmbFrequencyChange(); });
     } else {
         for (QWidget* w : std::initializer_list<QWidget*>{txtReminderText, StartDate, EndDate, cmbReminderType,
-                                                           cmbFrequency, txtFreqInt, txtNoticeDays, txtNotes})
+                                                           cmbFrequency, txtFreqInt, txtNoticeDays, txtNotes}) {
             w->setEnabled(false);
+            KeepDisabledTextReadable(w);   // shown to be read, not greyed out of sight
+        }
     }
 
     connect(action_, &QPushButton::clicked, this, actionClick);
