@@ -149,6 +149,7 @@ void TfrmGrid::createGrid()
     StringGrid1->setColumnCount(3);
     setFont(Gui::PixelFont(MsSansSerif, 10));
     StringGrid1->setToolTip(QStringLiteral("Double-click to edit"));
+    StringGrid1->setAccessibleName(QStringLiteral("Reminders"));
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -99,6 +99,9 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     btnStop = button(this, "btnStop", QStringLiteral("&Stop! No More!"), {387, 201, 102, 25}, &TForm3::btnStopClick);
     Label1 = label(this, "Label1", QStringLiteral("Age"), {368, 13, 25, 16});
     Edit3 = field<QLineEdit>(this, "Edit3", {394, 7, 39, 24});
+    // Assistive technology names each field by its caption.
+    for (auto [w, caption] : {std::pair<QWidget*, QLabel*>{Edit1, Label2}, {Edit2, Label3}, {Memo1, Label4}, {Edit3, Label1}})
+        w->setAccessibleName(caption->text().remove(QLatin1Char(':')));
 
     setTabOrder(Edit1, Edit2);
     setTabOrder(Edit2, Memo1);

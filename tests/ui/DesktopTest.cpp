@@ -8,7 +8,12 @@
 #include "Common/Gui/Colours.h"
 #include "Unit3/CurrentReminderDialog.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QStyleOptionComboBox>
+#include <QTableWidget>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
@@ -126,6 +131,90 @@ TEST_F(ReadabilityTest, EveryCaptionAndFieldReadsOnLightAndDarkPalettes)
         else
             EXPECT_EQ(w.btnCheckRems->palette().color(QPalette::ButtonText), QColor(0, 0, 255)) << "the named blue";
     }
+}
+
+class FormContentTest : public TestSupport::EditorTest {};
+
+TEST_F(FormContentTest, EveryFrequencyReadsWholeInTheClosedListAndItsPopup)
+{
+    TestSupport::FillTable({TestSupport::MakeRecord({.frequency = Common::frLastDayOfMonth})});
+    CurRec = 1;
+    for (Gui::ReminderForm* form : forms()) {
+        load(form);
+        QComboBox* list = form->cmbFrequency;
+        SCOPED_TRACE(form->objectName().toStdString());
+        EXPECT_LE(list->width(), 145) << "the designed width";
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_LE(list->fontMetrics().horizontalAdvance(list->itemText(i)), field.width())
+                << list->itemText(i).toStdString();
+        if (form->hasDayPanel()) {   // the delete form's list is disabled
+            TestSupport::whileShown(*form, [&] {
+                list->showPopup();
+                EXPECT_GE(list->view()->viewport()->width(), list->view()->sizeHintForColumn(0));
+                list->hidePopup();
+            });
+        }
+    }
+}
+
+QString spokenName(QWidget* w)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QStringLiteral("(not accessible)");
+}
+
+// The names of what assistive technology finds as the widget's label.
+QStringList labelledBy(QWidget* w)
+{
+    QStringList names;
+    if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w))
+        for (const auto& [other, relation] : a->relations(QAccessible::Label))
+            names << other->text(QAccessible::Name);
+    return names;
+}
+
+TEST_F(FormContentTest, FieldsAndDayBoxesHaveAccessibleNames)
+{
+    const char* fields[][2] = {{"txtReminderText", "Reminder Text"}, {"StartDate", "Start Date"}, {"EndDate", "End Date"},
+                               {"cmbReminderType", "Reminder Type"}, {"cmbFrequency", "Frequency"},
+                               {"txtFreqInt", "Freq Interval"}, {"txtNoticeDays", "Notice days"}, {"txtNotes", "Reminder Notes"}};
+    for (Gui::ReminderForm* form : forms())
+        for (const auto& [name, spoken] : fields) {
+            SCOPED_TRACE(form->objectName().toStdString() + "." + name);
+            auto* field = form->findChild<QWidget*>(QLatin1String(name));
+            EXPECT_EQ(field->accessibleName(), spoken);
+            EXPECT_EQ(labelledBy(field), QStringList{spoken});
+            if (!qobject_cast<QComboBox*>(field)) {   // a list is spoken by its value
+                EXPECT_EQ(spokenName(field), spoken);
+            }
+        }
+
+    TestSupport::FillTable({TestSupport::MakeRecord({.frequency = Common::frNTimesPerWeek})});
+    CurRec = 1;
+    Unit5::LoadAddForm(1);
+    const QStringList days = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_EQ(spokenName(Common::WeekBoxes[i]), days[i - 1]);
+    TestSupport::FillTable({TestSupport::MakeRecord({.frequency = Common::frNTimesPerMonth})});
+    Unit4::LoadEditForm(1);
+    for (int d = 1; d <= 30; ++d)
+        EXPECT_EQ(spokenName(Common::MonthBoxes[d]), QStringLiteral("Day %1").arg(d));
+    EXPECT_EQ(spokenName(Common::MonthBoxes[31]), "Last day of the month");
+
+    Unit3::CreateForm3();
+    for (auto [w, spoken] : {std::pair<QWidget*, const char*>{Unit3::Form3->Edit1, "Reminder for"},
+                             {Unit3::Form3->Edit2, "Reminder text"}, {Unit3::Form3->Memo1, "Reminder notes"},
+                             {Unit3::Form3->Edit3, "Age"}})
+        EXPECT_EQ(spokenName(w), spoken) << w->objectName().toStdString();
+}
+
+TEST_F(DesktopTest, GridIsCalledReminders)
+{
+    Unit1::TfrmGrid& w = CreateAndShow();
+    EXPECT_EQ(spokenName(w.StringGrid1), "Reminders");
 }
 
 class FormPlacementTest : public TestSupport::EditorTest {};

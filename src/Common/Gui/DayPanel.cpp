@@ -24,6 +24,7 @@ bool MonthPanelShown = false;
 namespace {
 
 constexpr int BoxSize = 17;
+constexpr const char* WeekdayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 constexpr int CaptionWidth = 36;
 
 struct Layout {
@@ -48,9 +49,11 @@ class Builder {
 public:
     explicit Builder(Gui::ReminderForm& form) : form_(form), previous_(form.lastInTabOrder()) {}
 
-    QCheckBox* box(const QString& name, int left, int top, bool ticked)
+    // The box has no text of its own; spoken, it is called by what it stands for.
+    QCheckBox* box(const QString& name, const QString& spoken, int left, int top, bool ticked)
     {
         auto* b = Gui::MakeControl<QCheckBox>(&form_, name, {left, top, BoxSize, BoxSize});
+        b->setAccessibleName(spoken);
         b->setChecked(ticked);
         if (previous_)
             QWidget::setTabOrder(previous_, b);
@@ -82,7 +85,8 @@ void buildWeekPanel(Gui::ReminderForm& form, const TReminderRec& rec)
 {
     Builder build(form);
     for (int i = 1; i <= 7; ++i)
-        WeekBoxes[i] = build.box(numbered("WeekBox", i), 140 + 64 * (i - 1), 250, rec.WeekDays.isOn(i));
+        WeekBoxes[i] = build.box(numbered("WeekBox", i), QLatin1String(WeekdayNames[i - 1]), 140 + 64 * (i - 1), 250,
+                                 rec.WeekDays.isOn(i));
     const QString names = QStringLiteral("SUNMONTUEWEDTHUFRISAT");
     for (int i = 1; i <= 7; ++i)
         WeekLabels[i] = build.caption(numbered("WeekLabel", i), names.mid(3 * i - 3, 3), 132 + 64 * (i - 1), 270);
@@ -98,11 +102,11 @@ void buildMonthPanel(Gui::ReminderForm& form, const TReminderRec& rec)
             const int d = 10 * (row - 1) + col;
             const int x = 70 + 50 * (col - 1);
             MonthLabels[d] = build.caption(numbered("MonthLabel", d), QStringLiteral("%1").arg(d, 2), x, top);
-            MonthBoxes[d] = build.box(numbered("MonthBox", d), x + 16, top, rec.MonthDays.isOn(d));
+            MonthBoxes[d] = build.box(numbered("MonthBox", d), numbered("Day ", d), x + 16, top, rec.MonthDays.isOn(d));
         }
     }
     LdomLabel = build.caption(QStringLiteral("LdomLabel"), QStringLiteral("LDOM"), 562, 280);
-    MonthBoxes[31] = build.box(numbered("MonthBox", 31), 602, 280, rec.MonthDays.isOn(31));
+    MonthBoxes[31] = build.box(numbered("MonthBox", 31), QStringLiteral("Last day of the month"), 602, 280, rec.MonthDays.isOn(31));
     MonthPanelShown = true;
 }
 

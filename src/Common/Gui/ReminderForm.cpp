@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWindow>
 
 namespace Gui {
@@ -44,12 +46,35 @@ void keepClearOf(QLabel* caption, const QWidget* before, const QWidget* field)
         caption->move(caption->x() - overlap, caption->y());
 }
 
+// Every item reads whole in the closed list at its designed width: where the face is too wide
+// for the longest ("Last day of every month"), it is drawn narrower, as the captions are.
+void fitItems(QComboBox* list)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = false;
+    option.frame = true;
+    const int room = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list).width();
+    auto widest = [list] {
+        int width = 0;
+        for (int i = 0; i < list->count(); ++i)
+            width = std::max(width, list->fontMetrics().horizontalAdvance(list->itemText(i)));
+        return width;
+    };
+    QFont narrower = list->font();
+    for (int stretch = 99; widest() > room && stretch >= QFont::ExtraCondensed; --stretch) {
+        narrower.setStretch(stretch);
+        list->setFont(narrower);
+    }
+}
+
 QComboBox* dropDown(QWidget* form, const char* name, const Place& p, auto labels)
 {
     auto* list = MakeControl<QComboBox>(form, QLatin1String(name), p);
     list->setEditable(false);
     for (std::string_view text : labels)
         list->addItem(QString::fromLatin1(text.data(), qsizetype(text.size())));
+    fitItems(list);
     return list;
 }
 
@@ -107,6 +132,14 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d, const std::function<void
     action_ = button(this, d.actionName, d.actionText, d.action);
     btnCancel = button(this, "btnCancel", d.cancelText, d.cancel);
     EnterPressesFocusedButton(*this);
+    // Assistive technology names each field by its caption, and finds the caption as its label
+    // (on Linux a list is spoken by its value and labelled through that relation).
+    for (auto [field, caption] : {std::pair<QWidget*, QLabel*>{txtReminderText, Label1}, {StartDate, Label3},
+                                  {EndDate, Label4}, {cmbReminderType, Label5}, {cmbFrequency, Label6},
+                                  {txtFreqInt, Label7}, {txtNoticeDays, Label8}, {txtNotes, Label9}}) {
+        field->setAccessibleName(caption->text());
+        caption->setBuddy(field);
+    }
     keepClearOf(Label7, cmbFrequency, txtFreqInt);
     keepClearOf(Label8, txtFreqInt, txtNoticeDays);
 
