@@ -39,6 +39,9 @@ protected:
 
     Unit1::TfrmGrid& Create(const QStringList& arguments = {QStringLiteral("quorvel")})
     {
+        // A new window clears the created-flags; the forms made for an earlier one go first.
+        window_.reset();
+        DropForms();
         window_ = std::make_unique<Unit1::TfrmGrid>(arguments);
         return *window_;
     }
