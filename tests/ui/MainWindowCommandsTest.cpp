@@ -49,8 +49,6 @@ protected:
     void openWindow()
     {
         window_.reset();
-        // A new main window clears the form-created flags; forms of the last one would leak.
-        DropForms();
         window = &CreateAndShow();
         int live = 0;
         for (int slot = 1; slot <= Common::RecCount; ++slot)
