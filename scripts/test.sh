@@ -53,8 +53,10 @@ package_checks=4
 
 stage "Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Any report ends the test process with a failure, so ctest fails. Leaks are detected; the
-# suppressions name only caches that libraries under Qt keep until exit.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+# suppressions name only libraries under Qt: caches they keep until exit, and one strict string
+# check that a correct strndup() of theirs trips.
+asan="halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export ASAN_OPTIONS="$asan:suppressions=$PWD/scripts/asan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizer.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 # Debug: it builds in half the time of an optimised tree, and the sanitizers miss nothing at -O0.
