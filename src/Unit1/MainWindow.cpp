@@ -27,12 +27,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -115,6 +117,20 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     });
     setAutoFillBackground(true);
 
+    // The controls lie on a face of the designed size. Where the window is smaller than that (a
+    // small or scaled screen, a shrunk window), the face scrolls; every control keeps its place.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("FaceScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    face_ = new QWidget;
+    face_->setObjectName(QStringLiteral("Face"));
+    face_->setFixedSize(778, 569);
+    scroller->setWidget(face_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroller);
+
     // In the order of the window's design: captions, the list, then the buttons below it.
     createLabels();
     createGrid();
@@ -133,19 +149,19 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
 void TfrmGrid::createLabels()
 {
     const QFont label16 = Gui::PixelFont(MsSansSerif, 16);
-    Label1 = Gui::MakeControl<QLabel>(this, QStringLiteral("Label1"), {265, 7, 241, 34}, QStringLiteral("Quorvel"),
+    Label1 = Gui::MakeControl<QLabel>(face_, QStringLiteral("Label1"), {265, 7, 241, 34}, QStringLiteral("Quorvel"),
                                       Gui::PixelFont(QStringLiteral("Black Chancery"), 27));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Gui::SetTextColor(Label1, Blue);
-    lblVers = Gui::MakeControl<QLabel>(this, QStringLiteral("lblVers"), {667, 7, 60, 20}, QStringLiteral("(version)"),
+    lblVers = Gui::MakeControl<QLabel>(face_, QStringLiteral("lblVers"), {667, 7, 60, 20}, QStringLiteral("(version)"),
                                        label16);
-    NoItems = Gui::MakeControl<QLabel>(this, QStringLiteral("NoItems"), {40, 24}, {}, label16);
+    NoItems = Gui::MakeControl<QLabel>(face_, QStringLiteral("NoItems"), {40, 24}, {}, label16);
     Gui::SetTextColor(NoItems, Blue);
 }
 
 void TfrmGrid::createGrid()
 {
-    StringGrid1 = Gui::MakeControl<QTableWidget>(this, QStringLiteral("StringGrid1"), {33, 48, 728, 345}, {}, font());
+    StringGrid1 = Gui::MakeControl<QTableWidget>(face_, QStringLiteral("StringGrid1"), {33, 48, 728, 345}, {}, font());
     StringGrid1->setColumnCount(3);
     setFont(Gui::PixelFont(MsSansSerif, 10));
     StringGrid1->setToolTip(QStringLiteral("Double-click to edit"));
@@ -220,7 +236,7 @@ void TfrmGrid::createButtons()
         {&TfrmGrid::btnDeleteRem, "btnDeleteRem", "De&lete This Reminder", {526, 500, 188, 25}, button15, Blue},
     };
     for (const auto& b : buttons) {
-        QPushButton* button = Gui::MakeControl<QPushButton>(this, QLatin1String(b.name), b.place,
+        QPushButton* button = Gui::MakeControl<QPushButton>(face_, QLatin1String(b.name), b.place,
                                                              QLatin1String(b.caption), b.font);
         button->setAutoDefault(false);
         if (b.color.isValid())

@@ -97,6 +97,7 @@ private:
     void Reselect(int row);
     void focusWindowChanged(QWindow* window);
 
+    QWidget* face_;               // the controls' parent, in the window's scroll area
     std::vector<int> rowSlots_;   // the slot of each row, row 1 first
     bool shownBefore_ = false;
     QString lastActiveWindow_;   // objectName of the program's window that last had the focus

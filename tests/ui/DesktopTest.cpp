@@ -12,6 +12,8 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QDateEdit>
@@ -215,6 +217,35 @@ TEST_F(DesktopTest, GridIsCalledReminders)
 {
     Unit1::TfrmGrid& w = CreateAndShow();
     EXPECT_EQ(spokenName(w.StringGrid1), "Reminders");
+}
+
+TEST_F(DesktopTest, SmallWindowScrollsItsFaceAndEveryControlKeepsItsPlace)
+{
+    Unit1::TfrmGrid& w = CreateAndShow();
+    auto* scroller = w.findChild<QScrollArea*>();
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_FALSE(scroller->verticalScrollBar()->isVisible()) << "the designed size needs no scrolling";
+    EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(w.btnExit->mapTo(&w, QPoint()), QPoint(291, 506));
+
+    // About what is left of 1366 x 768 at 150 % once the panel has its share.
+    w.resize(700, 450);
+    QApplication::processEvents();
+    EXPECT_TRUE(scroller->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(scroller->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(w.btnExit->geometry(), QRect(291, 506, 193, 20)) << "the place on the face stays";
+    EXPECT_EQ(w.btnDeleteRem->geometry(), QRect(526, 500, 188, 25));
+
+    auto inView = [&](QWidget* c) { return w.rect().contains(QRect(c->mapTo(&w, QPoint()), c->size())); };
+    EXPECT_FALSE(inView(w.btnExit));
+    // Tabbing to a command brings it into view, as does scrolling.
+    w.btnSortbyDate->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.btnSortbyDate, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.btnExit);
+    EXPECT_TRUE(inView(w.btnExit));
+    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+    scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->maximum());
+    EXPECT_TRUE(inView(w.btnDeleteRem));
 }
 
 class FormPlacementTest : public TestSupport::EditorTest {};
