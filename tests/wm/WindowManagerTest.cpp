@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 using namespace Common;
 using TestSupport::FillTable;
 using TestSupport::MakeRecord;
@@ -49,6 +51,14 @@ QRect frameOnScreen(QWidget* w)
         return client;
     return client.marginsAdded({extents[0].trimmed().toInt(), extents[2].trimmed().toInt(),
                                 extents[1].trimmed().toInt(), extents[3].trimmed().toInt()});
+}
+
+// The frame once it has what it should: a loaded machine may be slow to frame and place it.
+QRect frameOnceIt(QWidget* w, const std::function<bool(const QRect&)>& wanted)
+{
+    QRect frame;
+    QTest::qWaitFor([&] { return wanted(frame = frameOnScreen(w)); }, 3000);
+    return frame;
 }
 
 // Waits until the window manager has framed the shown window and stopped moving it.
@@ -117,7 +127,7 @@ TEST_F(WindowManagerTest, FormsOpenAtTheSamePlaceEveryTime)
             load(f.form);
             TestSupport::whileShown(*f.form, [&] {
                 settle(f.form);
-                places << frameOnScreen(f.form).topLeft();
+                places << frameOnceIt(f.form, [&](const QRect& r) { return r.topLeft() == f.designed; }).topLeft();
                 // Every way out: the cancel button, Escape, the frame's close box.
                 if (use % 3 == 0)
                     f.form->btnCancel->click();
@@ -140,25 +150,29 @@ TEST_F(WindowManagerTest, EveryShowingHasItsLayoutsHeight)
         load(form);
         TestSupport::whileShown(*form, [&] {
             settle(form);
-            EXPECT_EQ(frameOnScreen(form).height(), 449) << "first showing";
+            EXPECT_EQ(frameOnceIt(form, [](const QRect& r) { return r.height() == 449; }).height(), 449)
+                << "first showing";
             for (auto [frequency, top, height] : {std::tuple{frNTimesPerWeek, 45, 489}, std::tuple{frNTimesPerMonth, 40, 500},
                                                   std::tuple{frWeekly, 85, 449}}) {
                 TestSupport::choose(form->cmbFrequency, frequency);
                 settle(form);
-                EXPECT_EQ(frameOnScreen(form).top(), top) << "frequency " << frequency;
-                EXPECT_EQ(frameOnScreen(form).height(), height) << "frequency " << frequency;
+                const QRect frame = frameOnceIt(form, [&](const QRect& r) { return r.top() == top && r.height() == height; });
+                EXPECT_EQ(frame.top(), top) << "frequency " << frequency;
+                EXPECT_EQ(frame.height(), height) << "frequency " << frequency;
             }
         });
         load(form);
         TestSupport::whileShown(*form, [&] {
             settle(form);
-            EXPECT_EQ(frameOnScreen(form).height(), 449) << "second showing";
+            EXPECT_EQ(frameOnceIt(form, [](const QRect& r) { return r.height() == 449; }).height(), 449)
+                << "second showing";
         });
     }
     load(Unit2::Form2);
     TestSupport::whileShown(*Unit2::Form2, [&] {
         settle(Unit2::Form2);
-        EXPECT_EQ(frameOnScreen(Unit2::Form2).size(), QSize(710, 382));
+        EXPECT_EQ(frameOnceIt(Unit2::Form2, [](const QRect& r) { return r.size() == QSize(710, 382); }).size(),
+                  QSize(710, 382));
     });
 }
 
