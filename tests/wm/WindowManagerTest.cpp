@@ -57,7 +57,8 @@ QRect frameOnScreen(QWidget* w)
 QRect frameOnceIt(QWidget* w, const std::function<bool(const QRect&)>& wanted)
 {
     QRect frame;
-    QTest::qWaitFor([&] { return wanted(frame = frameOnScreen(w)); }, 3000);
+    // The caller checks the frame it gets; a wait that runs out leaves the last one seen.
+    (void)QTest::qWaitFor([&] { return wanted(frame = frameOnScreen(w)); }, 3000);
     return frame;
 }
 
