@@ -5,6 +5,7 @@
 
 #include "ui/EditorTestSupport.h"
 #include "ui/MainWindowTestSupport.h"
+#include "ui/Palettes.h"
 #include "ui/ScriptedUser.h"
 #include "ui/UiTestSupport.h"
 
@@ -71,27 +72,10 @@ TEST_F(MainWindowPictures, MainWindow)
     Save(w, "main-window");
 }
 
-// The dark palette Fusion is commonly given, as a dark desktop theme hands it over.
-QPalette darkPalette()
-{
-    QPalette p;
-    const QColor window(53, 53, 53), grey(127, 127, 127);
-    for (auto [role, colour] : {std::pair{QPalette::Window, window}, {QPalette::WindowText, QColor(Qt::white)},
-                                {QPalette::Base, QColor(42, 42, 42)}, {QPalette::AlternateBase, QColor(66, 66, 66)},
-                                {QPalette::Text, QColor(Qt::white)}, {QPalette::Button, window},
-                                {QPalette::ButtonText, QColor(Qt::white)}, {QPalette::Highlight, QColor(42, 130, 218)},
-                                {QPalette::HighlightedText, QColor(Qt::black)}})
-        p.setColor(role, colour);
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, grey);
-    p.setColor(QPalette::Disabled, QPalette::Base, window);
-    return p;
-}
-
 TEST_F(MainWindowPictures, MainWindowOnADarkPalette)
 {
     const QPalette light = QApplication::palette();
-    QApplication::setPalette(darkPalette());
+    QApplication::setPalette(TestSupport::DarkPalette());
     {
         Unit1::TfrmGrid& w = open({rec("Mother's birthday", "03/14/2025", Common::frOneTime, "Flowers, and call in the morning"),
                                    rec("Car insurance", "02/01/2025", Common::frOneTime, "Policy 44-1187, paid by transfer"),

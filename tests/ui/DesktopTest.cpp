@@ -4,6 +4,7 @@
 
 #include "EditorTestSupport.h"
 #include "MainWindowTestSupport.h"
+#include "Palettes.h"
 
 #include "Common/Gui/Colours.h"
 #include "Unit3/CurrentReminderDialog.h"
@@ -39,23 +40,6 @@ TEST_F(DesktopTest, CountLabelTellsWhichDataFileIsOpen)
     const QString path = QDir::current().absoluteFilePath(QStringLiteral("Quorvdat.Dat"));
     EXPECT_TRUE(QDir::isAbsolutePath(w.NoItems->toolTip()));
     EXPECT_EQ(w.NoItems->toolTip(), path);
-}
-
-// The dark palette Fusion is commonly given.
-QPalette darkPalette()
-{
-    QPalette p;
-    const QColor window(53, 53, 53), base(42, 42, 42), grey(127, 127, 127);
-    for (auto [role, colour] : {std::pair{QPalette::Window, window}, {QPalette::WindowText, QColor(Qt::white)},
-                                {QPalette::Base, base}, {QPalette::AlternateBase, QColor(66, 66, 66)},
-                                {QPalette::Text, QColor(Qt::white)}, {QPalette::Button, window},
-                                {QPalette::ButtonText, QColor(Qt::white)}, {QPalette::Highlight, QColor(42, 130, 218)},
-                                {QPalette::HighlightedText, QColor(Qt::black)}})
-        p.setColor(role, colour);
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, grey);
-    p.setColor(QPalette::Disabled, QPalette::Base, window);
-    return p;
 }
 
 // The contrast of the widget's text against its background, read off two grabs: one as it is,
@@ -94,7 +78,7 @@ TEST_F(ReadabilityTest, EveryCaptionAndFieldReadsOnLightAndDarkPalettes)
     TestSupport::WriteDataFile({TestSupport::MakeRecord({.text = "Dentist", .frequency = Common::frEveryNDays})});
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark palette" : "light palette");
-        QApplication::setPalette(dark ? darkPalette() : lightPalette_);
+        QApplication::setPalette(dark ? TestSupport::DarkPalette() : lightPalette_);
         window_.reset();
         DropForms();
         Unit1::TfrmGrid& w = CreateAndShow();
