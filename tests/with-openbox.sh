@@ -37,7 +37,4 @@ for _ in $(seq 100); do
 done
 wmctrl -m >/dev/null 2>&1 || { echo "openbox did not start: $(tail -n 3 "$work/openbox.log")"; exit 1; }
 
-# Under AddressSanitizer: libxkbcommon-x11 hands strndup keymap names that are not terminated,
-# with their right length; only the strict string check takes that for an overflow.
-[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 QT_QPA_PLATFORM=xcb "$@"
