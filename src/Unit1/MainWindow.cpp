@@ -27,14 +27,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -117,19 +115,7 @@ TfrmGrid::TfrmGrid(const QStringList& arguments)
     });
     setAutoFillBackground(true);
 
-    // The controls lie on a face of the designed size. Where the window is smaller than that (a
-    // small or scaled screen, a shrunk window), the face scrolls; every control keeps its place.
-    auto* scroller = new QScrollArea(this);
-    scroller->setObjectName(QStringLiteral("FaceScroller"));
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setFocusPolicy(Qt::NoFocus);
-    face_ = new QWidget;
-    face_->setObjectName(QStringLiteral("Face"));
-    face_->setFixedSize(778, 569);
-    scroller->setWidget(face_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroller);
+    face_ = Gui::MakeScrollingFace(*this, QSize(778, 569));
 
     // In the order of the window's design: captions, the list, then the buttons below it.
     createLabels();

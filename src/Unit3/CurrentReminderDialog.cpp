@@ -20,12 +20,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QWindow>
 
 namespace Unit3 {
 
 TForm3* Form3 = nullptr;
 
 namespace {
+
+// The client area and the frame's place as designed.
+constexpr QRect Designed(147, 140, 502, 250);
 
 // The controls' own face; the form's is smaller.
 QFont controlFont()
@@ -56,10 +60,10 @@ QLabel* label(QWidget* parent, const char* name, const QString& caption, const G
     return l;
 }
 
-QPushButton* button(TForm3* form, const char* name, const QString& caption, const Gui::Place& place,
+QPushButton* button(TForm3* form, QWidget* face, const char* name, const QString& caption, const Gui::Place& place,
                     void (TForm3::*click)())
 {
-    auto* b = Gui::MakeControl<QPushButton>(form, QLatin1String(name), place, caption, controlFont());
+    auto* b = Gui::MakeControl<QPushButton>(face, QLatin1String(name), place, caption, controlFont());
     // No default button: Enter in a field presses nothing, and Escape chooses nothing.
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -75,30 +79,33 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Current Reminder"));
     // A fixed dialog border with the close box only.
     Gui::UseModalFrame(*this);
-    setFixedSize(502, 250);
-    move(147, 140);
+    setFixedSize(Designed.size());
+    move(Designed.topLeft());
     setFont(Gui::PixelFont(QStringLiteral("MS Sans Serif"), 11));
+    // The controls lie on a face of the designed size, which scrolls where the screen leaves
+    // the dialog less room.
+    face_ = Gui::MakeScrollingFace(*this, Designed.size());
 
-    Label2 = label(this, "Label2", QStringLiteral("Reminder for:"), {30, 15, 80, 16}, Grow::Left);
-    Edit1 = field<QLineEdit>(this, "Edit1", {120, 8, 209, 24});
+    Label2 = label(face_, "Label2", QStringLiteral("Reminder for:"), {30, 15, 80, 16}, Grow::Left);
+    Edit1 = field<QLineEdit>(face_, "Edit1", {120, 8, 209, 24});
     Edit1->setReadOnly(true);
     Edit1->setEnabled(false);
     Gui::KeepDisabledTextReadable(Edit1);
-    Label3 = label(this, "Label3", QStringLiteral("Reminder text:"), {25, 48, 85, 16}, Grow::Left);
-    Edit2 = field<QLineEdit>(this, "Edit2", {120, 48, 361, 24});
+    Label3 = label(face_, "Label3", QStringLiteral("Reminder text:"), {25, 48, 85, 16}, Grow::Left);
+    Edit2 = field<QLineEdit>(face_, "Edit2", {120, 48, 361, 24});
     Edit2->setReadOnly(true);
-    Label4 = label(this, "Label4", QStringLiteral("Reminder notes:"), {12, 88, 98, 16}, Grow::Left);
-    Label5 = label(this, "Label5", QStringLiteral("What would you like to do with this reminder?"), {32, 184, 262, 16});
-    Memo1 = field<QPlainTextEdit>(this, "Memo1", {120, 88, 361, 89});
+    Label4 = label(face_, "Label4", QStringLiteral("Reminder notes:"), {12, 88, 98, 16}, Grow::Left);
+    Label5 = label(face_, "Label5", QStringLiteral("What would you like to do with this reminder?"), {32, 184, 262, 16});
+    Memo1 = field<QPlainTextEdit>(face_, "Memo1", {120, 88, 361, 89});
     Memo1->setReadOnly(true);
     Memo1->setTabChangesFocus(true);
-    btnAck = button(this, "btnAck", QStringLiteral("&Acknowledge"), {8, 200, 99, 25}, &TForm3::btnAckClick);
-    btnPrint = button(this, "btnPrint", QStringLiteral("&Print"), {120, 200, 75, 25}, &TForm3::btnPrintClick);
-    btnEdit = button(this, "btnEdit", QStringLiteral("&Edit"), {208, 200, 75, 25}, &TForm3::btnEditClick);
-    btnIgn = button(this, "btnIgn", QStringLiteral("&Ignore"), {296, 201, 75, 25}, &TForm3::btnIgnClick);
-    btnStop = button(this, "btnStop", QStringLiteral("&Stop! No More!"), {387, 201, 102, 25}, &TForm3::btnStopClick);
-    Label1 = label(this, "Label1", QStringLiteral("Age"), {368, 13, 25, 16});
-    Edit3 = field<QLineEdit>(this, "Edit3", {394, 7, 39, 24});
+    btnAck = button(this, face_, "btnAck", QStringLiteral("&Acknowledge"), {8, 200, 99, 25}, &TForm3::btnAckClick);
+    btnPrint = button(this, face_, "btnPrint", QStringLiteral("&Print"), {120, 200, 75, 25}, &TForm3::btnPrintClick);
+    btnEdit = button(this, face_, "btnEdit", QStringLiteral("&Edit"), {208, 200, 75, 25}, &TForm3::btnEditClick);
+    btnIgn = button(this, face_, "btnIgn", QStringLiteral("&Ignore"), {296, 201, 75, 25}, &TForm3::btnIgnClick);
+    btnStop = button(this, face_, "btnStop", QStringLiteral("&Stop! No More!"), {387, 201, 102, 25}, &TForm3::btnStopClick);
+    Label1 = label(face_, "Label1", QStringLiteral("Age"), {368, 13, 25, 16});
+    Edit3 = field<QLineEdit>(face_, "Edit3", {394, 7, 39, 24});
     // Assistive technology names each field by its caption.
     for (auto [w, caption] : {std::pair<QWidget*, QLabel*>{Edit1, Label2}, {Edit2, Label3}, {Memo1, Label4}, {Edit3, Label1}})
         w->setAccessibleName(caption->text().remove(QLatin1Char(':')));
@@ -190,6 +197,37 @@ void TForm3::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         Gui::Guarded([this] { FormActivate(); });
+}
+
+void TForm3::setVisible(bool visible)
+{
+    // Sized before it is shown, so that the first focus is brought into the view it will have.
+    if (visible && !isVisible())
+        fitScreen();
+    QDialog::setVisible(visible);
+}
+
+bool TForm3::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    // The frame is known only once the window is up; the first showing is fitted again with it.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::UpdateRequest || type == QEvent::Move || type == QEvent::Resize) && isVisible()
+        && windowState() == Qt::WindowNoState && windowHandle() && windowHandle()->frameMargins() != fittedFrame_)
+        QMetaObject::invokeMethod(this, &TForm3::fitScreen, Qt::QueuedConnection);
+    return handled;
+}
+
+void TForm3::fitScreen()
+{
+    // On a screen with less room the dialog keeps within it, and its face scrolls; where the
+    // designed size fits, this changes nothing.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    fittedFrame_ = frame;
+    const QRect fitted = Gui::WithinScreen(QRect(pos(), Designed.size().grownBy(frame)), *this);
+    setFixedSize(fitted.size().shrunkBy(frame));
+    if (fitted.topLeft() != pos())
+        move(fitted.topLeft());
 }
 
 void TForm3::closeEvent(QCloseEvent* event)

@@ -3,6 +3,7 @@
 // button leaves its choice in Common::CurResult and closes the dialog; the check run acts on it.
 
 #include <QDialog>
+#include <QMargins>
 
 #include <cstdint>
 #include <functional>
@@ -44,7 +45,10 @@ public:
     // Fills every field from CurRec, DueDate and NextDate; runs at each showing.
     void FormActivate();
 
+    void setVisible(bool visible) override;
+
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -55,6 +59,10 @@ private:
     void answer(std::uint8_t result, const std::function<void()>& action = {});
     // Ends the showing after a button has left its choice in CurResult.
     void finish();
+    void fitScreen();
+
+    QWidget* face_;
+    QMargins fittedFrame_;   // the frame the last fitting allowed for
 };
 
 // Created once, on first need, and kept until the program ends.

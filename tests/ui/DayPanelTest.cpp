@@ -23,10 +23,10 @@ struct DayPanelTest : TestSupport::EditorTest {
     {
         QStringList ticked;
         for (int i = 1; i <= 7; ++i)
-            if (WeekPanelShown && WeekBoxes[i]->parentWidget() == form && WeekBoxes[i]->isChecked())
+            if (WeekPanelShown && WeekBoxes[i]->parentWidget() == form->face() && WeekBoxes[i]->isChecked())
                 ticked << WeekLabels[i]->text();
         for (int d = 1; d <= 31; ++d)
-            if (MonthPanelShown && MonthBoxes[d]->parentWidget() == form && MonthBoxes[d]->isChecked())
+            if (MonthPanelShown && MonthBoxes[d]->parentWidget() == form->face() && MonthBoxes[d]->isChecked())
                 ticked << (d == 31 ? LdomLabel->text() : MonthLabels[d]->text());
         return ticked;
     }
@@ -148,7 +148,7 @@ TEST_F(DayPanelTest, SwitchingNeverLeavesMoreThanOneSet)
     LoadEditForm(1);
     EXPECT_TRUE(add->findChildren<QCheckBox*>().isEmpty());
     EXPECT_EQ(Unit4::FormEdit->findChildren<QCheckBox*>().size(), 7);
-    EXPECT_EQ(WeekBoxes[1]->parentWidget(), Unit4::FormEdit);
+    EXPECT_EQ(WeekBoxes[1]->parentWidget(), Unit4::FormEdit->face());
 
     choose(Unit4::FormEdit->cmbFrequency, frWeekly);
     EXPECT_TRUE(Unit4::FormEdit->findChildren<QCheckBox*>().isEmpty());

@@ -96,7 +96,7 @@ TEST_F(ReadabilityTest, EveryCaptionAndFieldReadsOnLightAndDarkPalettes)
             if (qobject_cast<QLabel*>(c) || qobject_cast<QPushButton*>(c))
                 texts << c;
         for (QDialog* form : std::initializer_list<QDialog*>{Unit5::FormAdd, Unit2::Form2, Unit3::Form3})
-            for (QWidget* c : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            for (QWidget* c : form->findChild<QWidget*>(QStringLiteral("Face"))->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
                 if (!c->isHidden() && (qobject_cast<QLabel*>(c) || qobject_cast<QPushButton*>(c) || qobject_cast<QLineEdit*>(c)
                                        || qobject_cast<QComboBox*>(c) || qobject_cast<QDateEdit*>(c)))
                     texts << c;

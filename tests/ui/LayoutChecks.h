@@ -23,11 +23,13 @@ inline QRect inkOf(const QWidget* w)
     return r;
 }
 
-// One line per fault among the form's visible controls, empty when the layout is sound.
+// One line per fault among the form's visible controls, empty when the layout is sound. The
+// controls lie on the form's scrolling face.
 inline QStringList CrowdedControls(const QWidget& form)
 {
+    const auto* face = form.findChild<QWidget*>(QStringLiteral("Face"));
     QList<QWidget*> shown;
-    for (QWidget* w : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    for (QWidget* w : (face ? face : &form)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!w->isHidden())
             shown << w;
     QStringList faults;

@@ -4,10 +4,87 @@
 #include "Common/Gui/Colours.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QColor>
+#include <QEvent>
 #include <QPalette>
+#include <QRect>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Gui {
+namespace {
+
+// Brings the focused control into view: when it takes the focus (Tab already does so; so does
+// any other way but the mouse, which takes a control the user can see), and when the view
+// changes size, as a window's frame becomes known or the window is made smaller.
+class KeepFocusInView : public QObject {
+public:
+    explicit KeepFocusInView(QScrollArea* scroller) : QObject(scroller), scroller_(scroller)
+    {
+        scroller->viewport()->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (QApplication::mouseButtons() == Qt::NoButton)
+                show(now);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // Once the scroll area has taken in the new size, which it does after this filter.
+        if (event->type() == QEvent::Resize)
+            QMetaObject::invokeMethod(this, [this] { show(QApplication::focusWidget()); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void show(QWidget* focus)
+    {
+        if (focus && scroller_->widget()->isAncestorOf(focus))
+            scroller_->ensureWidgetVisible(focus);
+    }
+
+    QScrollArea* scroller_;
+};
+
+} // namespace
+
+QWidget* MakeScrollingFace(QWidget& window, const QSize& size)
+{
+    auto* scroller = new QScrollArea(&window);
+    scroller->setObjectName(QStringLiteral("FaceScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    auto* face = new QWidget;
+    face->setObjectName(QStringLiteral("Face"));
+    face->setFixedSize(size);
+    scroller->setWidget(face);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroller);
+    new KeepFocusInView(scroller);
+    return face;
+}
+
+QRect WithinScreen(const QRect& frame, const QWidget& window)
+{
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = window.screen();
+    if (!screen)
+        return frame;
+    const QRect room = screen->availableGeometry();
+    if (room.contains(frame))
+        return frame;
+    QRect fitted(frame.topLeft(), frame.size().boundedTo(room.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), room.left(), room.right() + 1 - fitted.width()));
+    fitted.moveTop(std::clamp(fitted.top(), room.top(), room.bottom() + 1 - fitted.height()));
+    return fitted;
+}
 
 void SetTextColor(QWidget* control, const QColor& color)
 {

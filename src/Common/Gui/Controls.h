@@ -10,6 +10,8 @@
 #include <optional>
 
 class QColor;
+class QRect;
+class QSize;
 
 namespace Gui {
 
@@ -43,6 +45,16 @@ W* MakeControl(QWidget* parent, const QString& name, const Place& place, const Q
     }
     return w;
 }
+
+// The window's controls lie on a face of the designed size, returned here, inside a frameless
+// scroll area that fills the window. Where the window is smaller (a small or scaled screen, a
+// shrunk window) the face scrolls, every control keeps its place, and the control that takes
+// the focus is brought into view.
+QWidget* MakeScrollingFace(QWidget& window, const QSize& size);
+
+// A window's frame rectangle kept within the available geometry of its screen: moved in as far
+// as needed, and made smaller only where it cannot fit. A rectangle that fits is returned as is.
+QRect WithinScreen(const QRect& frame, const QWidget& window);
 
 // The colour a label or a button draws its text in, or a shade of it that reads on the palette.
 void SetTextColor(QWidget* control, const QColor& color);

@@ -52,7 +52,7 @@ public:
     // The box has no text of its own; spoken, it is called by what it stands for.
     QCheckBox* box(const QString& name, const QString& spoken, int left, int top, bool ticked)
     {
-        auto* b = Gui::MakeControl<QCheckBox>(&form_, name, {left, top, BoxSize, BoxSize});
+        auto* b = Gui::MakeControl<QCheckBox>(form_.face(), name, {left, top, BoxSize, BoxSize});
         b->setAccessibleName(spoken);
         b->setChecked(ticked);
         if (previous_)
@@ -64,7 +64,7 @@ public:
 
     QLabel* caption(const QString& name, const QString& text, int left, int top)
     {
-        auto* l = Gui::MakeControl<QLabel>(&form_, name, {left, top}, text);
+        auto* l = Gui::MakeControl<QLabel>(form_.face(), name, {left, top}, text);
         // Never narrower than designed; wider when the face needs it, so "LDOM" is not clipped.
         l->resize(std::max(CaptionWidth, l->width()), l->height());
         l->show();

@@ -46,7 +46,7 @@ template <class Boxes>
 bool boxesOn(const Boxes& boxes, const Gui::ReminderForm& form)
 {
     for (int i = 1; i <= Boxes::size(); ++i)
-        if (!boxes[i] || boxes[i]->parentWidget() != &form)
+        if (!boxes[i] || boxes[i]->parentWidget() != form.face())
             return false;
     return true;
 }

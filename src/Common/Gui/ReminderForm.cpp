@@ -104,33 +104,37 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d, const std::function<void
     UseModalFrame(*this);
     setFont(PixelFont(DataFace, DataPixels));
 
-    Label1 = MakeControl<QLabel>(this, QStringLiteral("Label1"), d.label1, QStringLiteral("Reminder Text"));
-    Label3 = MakeControl<QLabel>(this, QStringLiteral("Label3"), d.label3, QStringLiteral("Start Date"));
-    Label4 = MakeControl<QLabel>(this, QStringLiteral("Label4"), d.label4, QStringLiteral("End Date"));
-    Label5 = MakeControl<QLabel>(this, QStringLiteral("Label5"), d.label5, QStringLiteral("Reminder Type"));
-    Label6 = MakeControl<QLabel>(this, QStringLiteral("Label6"), d.label6, QStringLiteral("Frequency"));
-    Label7 = MakeControl<QLabel>(this, QStringLiteral("Label7"), d.label7, QStringLiteral("Freq Interval"));
-    Label8 = MakeControl<QLabel>(this, QStringLiteral("Label8"), d.label8, QStringLiteral("Notice days"));
-    Label9 = MakeControl<QLabel>(this, QStringLiteral("Label9"), d.label9, QStringLiteral("Reminder Notes"));
-    if (d.lblRecNo)
-        lblRecNo = MakeControl<QLabel>(this, QStringLiteral("lblRecNo"), *d.lblRecNo);
+    // The controls lie on a face of the form's designed client size, which scrolls where the
+    // screen leaves the form less room.
+    face_ = MakeScrollingFace(*this, d.geometry.size());
 
-    Label2 = MakeControl<QLabel>(this, QStringLiteral("Label2"), d.label2, QLatin1String(d.titleLabel),
+    Label1 = MakeControl<QLabel>(face_, QStringLiteral("Label1"), d.label1, QStringLiteral("Reminder Text"));
+    Label3 = MakeControl<QLabel>(face_, QStringLiteral("Label3"), d.label3, QStringLiteral("Start Date"));
+    Label4 = MakeControl<QLabel>(face_, QStringLiteral("Label4"), d.label4, QStringLiteral("End Date"));
+    Label5 = MakeControl<QLabel>(face_, QStringLiteral("Label5"), d.label5, QStringLiteral("Reminder Type"));
+    Label6 = MakeControl<QLabel>(face_, QStringLiteral("Label6"), d.label6, QStringLiteral("Frequency"));
+    Label7 = MakeControl<QLabel>(face_, QStringLiteral("Label7"), d.label7, QStringLiteral("Freq Interval"));
+    Label8 = MakeControl<QLabel>(face_, QStringLiteral("Label8"), d.label8, QStringLiteral("Notice days"));
+    Label9 = MakeControl<QLabel>(face_, QStringLiteral("Label9"), d.label9, QStringLiteral("Reminder Notes"));
+    if (d.lblRecNo)
+        lblRecNo = MakeControl<QLabel>(face_, QStringLiteral("lblRecNo"), *d.lblRecNo);
+
+    Label2 = MakeControl<QLabel>(face_, QStringLiteral("Label2"), d.label2, QLatin1String(d.titleLabel),
                                  PixelFont(QStringLiteral("PrimaSans BT"), 27, false, true));
     Label2->setAlignment(Qt::AlignCenter);
     SetTextColor(Label2, QColor(0x00, 0x00, 0xFF));
 
-    txtReminderText = MakeControl<QLineEdit>(this, QStringLiteral("txtReminderText"), d.txtReminderText);
-    StartDate = MakeControl<DateField>(this, QStringLiteral("StartDate"), d.startDate);
-    EndDate = MakeControl<DateField>(this, QStringLiteral("EndDate"), d.endDate);
-    cmbReminderType = dropDown(this, "cmbReminderType", d.cmbReminderType, Common::ReminderTypeLabels);
-    cmbFrequency = dropDown(this, "cmbFrequency", d.cmbFrequency, Common::FrequencyLabels);
-    txtFreqInt = MakeControl<QLineEdit>(this, QStringLiteral("txtFreqInt"), d.txtFreqInt);
-    txtNoticeDays = MakeControl<QLineEdit>(this, QStringLiteral("txtNoticeDays"), d.txtNoticeDays);
-    txtNotes = MakeControl<QPlainTextEdit>(this, QStringLiteral("txtNotes"), d.txtNotes);
+    txtReminderText = MakeControl<QLineEdit>(face_, QStringLiteral("txtReminderText"), d.txtReminderText);
+    StartDate = MakeControl<DateField>(face_, QStringLiteral("StartDate"), d.startDate);
+    EndDate = MakeControl<DateField>(face_, QStringLiteral("EndDate"), d.endDate);
+    cmbReminderType = dropDown(face_, "cmbReminderType", d.cmbReminderType, Common::ReminderTypeLabels);
+    cmbFrequency = dropDown(face_, "cmbFrequency", d.cmbFrequency, Common::FrequencyLabels);
+    txtFreqInt = MakeControl<QLineEdit>(face_, QStringLiteral("txtFreqInt"), d.txtFreqInt);
+    txtNoticeDays = MakeControl<QLineEdit>(face_, QStringLiteral("txtNoticeDays"), d.txtNoticeDays);
+    txtNotes = MakeControl<QPlainTextEdit>(face_, QStringLiteral("txtNotes"), d.txtNotes);
     txtNotes->setTabChangesFocus(true);
-    action_ = button(this, d.actionName, d.actionText, d.action);
-    btnCancel = button(this, "btnCancel", d.cancelText, d.cancel);
+    action_ = button(face_, d.actionName, d.actionText, d.action);
+    btnCancel = button(face_, "btnCancel", d.cancelText, d.cancel);
     EnterPressesFocusedButton(*this);
     // Assistive technology names each field by its caption, and finds the caption as its label
     // (on Linux a list is spoken by its value and labelled through that relation).
@@ -170,7 +174,7 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d, const std::function<void
 
     QWidget* previous = nullptr;
     for (const char* name : d.tabOrder) {
-        QWidget* w = findChild<QWidget*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+        QWidget* w = face_->findChild<QWidget*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
         Q_ASSERT(w);
         if (previous)
             setTabOrder(previous, w);
@@ -214,24 +218,26 @@ void ReminderForm::applyOuterGeometry()
     if (const QMargins reported = frameMargins(*this); !reported.isNull())
         appliedFrame_ = reported;
     const QMargins& m = appliedFrame_;
-    const QRect client = outer_.marginsRemoved(m);
-    if (fixedBorder_) {
-        setFixedSize(width(), client.height());
-        setGeometry(QRect(client.topLeft(), QSize(width(), client.height())));
-    } else {
-        setGeometry(client);
-    }
+    // A fixed border's design width is the client's; the frame adds its margins.
+    const QRect designed = fixedBorder_ ? outer_.adjusted(0, 0, m.left() + m.right(), 0) : outer_;
+    face_->setFixedSize(designed.marginsRemoved(m).size());
+    // On a screen with less room the form keeps within it, and its face scrolls.
+    const QRect client = WithinScreen(designed, *this).marginsRemoved(m);
+    if (fixedBorder_)
+        setFixedSize(client.size());
+    setGeometry(client);
 }
 
 bool ReminderForm::event(QEvent* event)
 {
     const bool handled = QDialog::event(event);
     // A window manager frames the window only once it is shown, and says so with no event of its
-    // own; by the first paint (or a move or resize it makes) the frame is known, and the outer
-    // window is placed and sized again. Before that the frame reads as none, which is no news.
+    // own; by the first paint (which the face covering the form shows as the form's update
+    // request), or a move or resize it makes, the frame is known, and the outer window is placed
+    // and sized again. Before that the frame reads as none, which is no news.
     const QEvent::Type type = event->type();
     // A maximised frame has other margins; they are not the form's.
-    if ((type == QEvent::Paint || type == QEvent::Move || type == QEvent::Resize) && isVisible() && outerKnown_
+    if ((type == QEvent::UpdateRequest || type == QEvent::Move || type == QEvent::Resize) && isVisible() && outerKnown_
         && windowState() == Qt::WindowNoState) {
         const QMargins frame = frameMargins(*this);
         if (!frame.isNull() && frame != appliedFrame_)

@@ -69,6 +69,9 @@ public:
     QString loadedText;
     QString loadedNotes;
 
+    // What the controls lie on, day boxes included; it scrolls inside the form.
+    QWidget* face() const { return face_; }
+
     // btnAddRec, btnSaveRec or btnDelRec.
     QPushButton* actionButton() const { return action_; }
     // The last control of the form's own tab order; run-time controls follow it.
@@ -97,6 +100,7 @@ private:
     void cmbFrequencyChange();
     void applyOuterGeometry();
 
+    QWidget* face_;
     QPushButton* action_;
     QWidget* lastInTabOrder_ = nullptr;
     bool editable_;
