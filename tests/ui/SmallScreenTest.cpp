@@ -124,10 +124,13 @@ TEST_F(SmallScreenTest, OnARoomyScreenTheFormsAreAsDesigned)
         SCOPED_TRACE(f.name);
         QDialog* form = f.open();
         TestSupport::whileShown(*form, [&] {
-            QTest::qWait(30);
+            // No scroll bars, from the very first picture of the form on.
             QScrollArea* scroller = scrollerOf(form);
-            EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
-            EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
+            for (int wait : {0, 30}) {
+                QTest::qWait(wait);
+                EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible()) << "after " << wait << " ms";
+                EXPECT_FALSE(scroller->verticalScrollBar()->isVisible()) << "after " << wait << " ms";
+            }
             EXPECT_EQ(QRect(scroller->widget()->mapTo(form, QPoint()), scroller->widget()->size()), form->rect())
                 << "the face is the whole client area";
         });

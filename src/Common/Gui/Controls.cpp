@@ -26,6 +26,7 @@ public:
     explicit KeepFocusInView(QScrollArea* scroller) : QObject(scroller), scroller_(scroller)
     {
         scroller->viewport()->installEventFilter(this);
+        scroller->window()->installEventFilter(this);
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
             if (QApplication::mouseButtons() == Qt::NoButton)
                 show(now);
@@ -33,10 +34,14 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // A window shown straight after its face changed size is drawn with the scroll bars
+        // the face's new size gives: the scroll area shows or hides them in a queued call.
+        if (watched == scroller_->window() && event->type() == QEvent::Show)
+            QCoreApplication::sendPostedEvents(scroller_, QEvent::MetaCall);
         // Once the scroll area has taken in the new size, which it does after this filter.
-        if (event->type() == QEvent::Resize)
+        if (watched == scroller_->viewport() && event->type() == QEvent::Resize)
             QMetaObject::invokeMethod(this, [this] { show(QApplication::focusWidget()); }, Qt::QueuedConnection);
         return false;
     }
