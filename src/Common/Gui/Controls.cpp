@@ -23,10 +23,13 @@ namespace {
 // changes size, as a window's frame becomes known or the window is made smaller.
 class KeepFocusInView : public QObject {
 public:
-    explicit KeepFocusInView(QScrollArea* scroller) : QObject(scroller), scroller_(scroller)
+    // The watched widgets are kept apart from the scroll area: their events go on while it is
+    // being destroyed, when it is no longer a scroll area to ask.
+    explicit KeepFocusInView(QScrollArea* scroller)
+        : QObject(scroller), scroller_(scroller), viewport_(scroller->viewport()), window_(scroller->window())
     {
-        scroller->viewport()->installEventFilter(this);
-        scroller->window()->installEventFilter(this);
+        viewport_->installEventFilter(this);
+        window_->installEventFilter(this);
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
             if (QApplication::mouseButtons() == Qt::NoButton)
                 show(now);
@@ -38,10 +41,10 @@ protected:
     {
         // A window shown straight after its face changed size is drawn with the scroll bars
         // the face's new size gives: the scroll area shows or hides them in a queued call.
-        if (watched == scroller_->window() && event->type() == QEvent::Show)
+        if (watched == window_ && event->type() == QEvent::Show)
             QCoreApplication::sendPostedEvents(scroller_, QEvent::MetaCall);
         // Once the scroll area has taken in the new size, which it does after this filter.
-        if (watched == scroller_->viewport() && event->type() == QEvent::Resize)
+        if (watched == viewport_ && event->type() == QEvent::Resize)
             QMetaObject::invokeMethod(this, [this] { show(QApplication::focusWidget()); }, Qt::QueuedConnection);
         return false;
     }
@@ -54,6 +57,8 @@ private:
     }
 
     QScrollArea* scroller_;
+    QWidget* viewport_;
+    QWidget* window_;
 };
 
 } // namespace
