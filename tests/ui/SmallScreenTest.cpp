@@ -79,14 +79,16 @@ TEST_F(SmallScreenTest, FormsKeepWithinTheScreenAndEveryButtonCanBeReached)
         QDialog* form = f.open();
         auto* action = form->findChild<QPushButton*>(QLatin1String(f.action));
         TestSupport::whileShown(*form, [&] {
-            QTest::qWait(30);   // the frame becomes known once the window is up
-            EXPECT_TRUE(room().contains(form->frameGeometry()))
+            // The frame becomes known once the window is up, later on a loaded machine; the form
+            // is fitted again then.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return room().contains(form->frameGeometry()); }, 3000))
                 << "frame " << form->frameGeometry().width() << "x" << form->frameGeometry().height();
             EXPECT_EQ(action->geometry(), f.designed) << "the place on the face stays";
 
-            // The form opens showing where the focus is (the delete form's is on Cancel, at
-            // the bottom; of a wide field, its text cursor). On the smallest screen its top left hides the button, and the scroll
-            // bars bring it into view.
+            // The form opens showing where the focus is (the delete form's is on Cancel, at the
+            // bottom; of a wide field, its text cursor). On the smallest screen its top left
+            // hides the button, and the scroll bars bring it into view.
+            ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 3000));
             QWidget* viewport = scrollerOf(form)->viewport();
             QWidget* focus = QApplication::focusWidget();
             EXPECT_TRUE(viewport->rect().intersects(QRect(focus->mapTo(viewport, QPoint()), focus->size())))

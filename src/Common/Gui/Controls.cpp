@@ -21,12 +21,12 @@ namespace {
 // Brings the focused control into view: when it takes the focus (Tab already does so; so does
 // any other way but the mouse, which takes a control the user can see), and when the view
 // changes size, as a window's frame becomes known or the window is made smaller.
+// Made a child of the face, it goes with it; it calls on the scroll area only while the window
+// is shown, never while the window's controls are being destroyed.
 class KeepFocusInView : public QObject {
 public:
-    // The watched widgets are kept apart from the scroll area: their events go on while it is
-    // being destroyed, when it is no longer a scroll area to ask.
-    explicit KeepFocusInView(QScrollArea* scroller)
-        : QObject(scroller), scroller_(scroller), viewport_(scroller->viewport()), window_(scroller->window())
+    KeepFocusInView(QScrollArea* scroller, QWidget* face)
+        : QObject(face), scroller_(scroller), viewport_(scroller->viewport()), face_(face), window_(scroller->window())
     {
         viewport_->installEventFilter(this);
         window_->installEventFilter(this);
@@ -41,10 +41,10 @@ protected:
     {
         // A window shown straight after its face changed size is drawn with the scroll bars
         // the face's new size gives: the scroll area shows or hides them in a queued call.
-        if (watched == window_ && event->type() == QEvent::Show)
+        if (event->type() == QEvent::Show && watched == window_)
             QCoreApplication::sendPostedEvents(scroller_, QEvent::MetaCall);
         // Once the scroll area has taken in the new size, which it does after this filter.
-        if (watched == viewport_ && event->type() == QEvent::Resize)
+        if (event->type() == QEvent::Resize && watched == viewport_)
             QMetaObject::invokeMethod(this, [this] { show(QApplication::focusWidget()); }, Qt::QueuedConnection);
         return false;
     }
@@ -52,12 +52,13 @@ protected:
 private:
     void show(QWidget* focus)
     {
-        if (focus && scroller_->widget()->isAncestorOf(focus))
+        if (focus && window_->isVisible() && face_->isAncestorOf(focus))
             scroller_->ensureWidgetVisible(focus);
     }
 
     QScrollArea* scroller_;
     QWidget* viewport_;
+    QWidget* face_;
     QWidget* window_;
 };
 
@@ -76,7 +77,7 @@ QWidget* MakeScrollingFace(QWidget& window, const QSize& size)
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroller);
-    new KeepFocusInView(scroller);
+    new KeepFocusInView(scroller, face);
     return face;
 }
 
