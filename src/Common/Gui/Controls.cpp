@@ -20,9 +20,10 @@ namespace {
 
 // Brings the focused control into view: when it takes the focus (Tab already does so; so does
 // any other way but the mouse, which takes a control the user can see), and when the view
-// changes size, as a window's frame becomes known or the window is made smaller.
-// Made a child of the face, it goes with it; it calls on the scroll area only while the window
-// is shown, never while the window's controls are being destroyed.
+// changes size, as a window's frame becomes known or the window is made smaller. A child of the
+// face, it goes with it. The watched widgets are kept apart from the scroll area, and it calls
+// on the scroll area only while the window is shown: their events go on while the scroll area
+// is being destroyed, when it is no longer one to ask.
 class KeepFocusInView : public QObject {
 public:
     KeepFocusInView(QScrollArea* scroller, QWidget* face)
