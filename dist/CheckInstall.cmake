@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into PREFIX and fails unless each of EXPECTED ("|"-separated, relative to
 # PREFIX) is there, and no file is installed under an autostart directory.
 file(REMOVE_RECURSE ${PREFIX})

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the fuzz targets share: a failed property aborts with its text, the data file lives in
 // a scratch directory (on tmpfs when there is one, so the synced saves stay cheap), and two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AdvanceReminder on an arbitrary record (the first 384 bytes of the input) on an arbitrary day
 // (the next 4), held to the same property as the random-record unit test.
 

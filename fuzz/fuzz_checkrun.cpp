@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check run on an arbitrary table (the input after its first 8 bytes, 384 bytes a record)
 // on an arbitrary day (bytes 0-3), with a scripted user whose answers come from bytes 4-7: it
 // acknowledges, prints or edits (changing nothing) for a bounded number of showings, then

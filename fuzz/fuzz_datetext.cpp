@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Date text parsing on arbitrary text. Properties: the parse agrees with a plain reference
 // reading of "m/d/yyyy" and its day count; the throwing parse fails exactly when the trying one
 // does, with the platform's message; a parsed date formats to ten characters that parse back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data file loader on arbitrary bytes, once as the start-up load sees it (no version check)
 // and once as every later load does (data version 3). Properties: the loaded slots are the
 // file's records byte for byte; a damaged tail, a wrong version or too many records end the way

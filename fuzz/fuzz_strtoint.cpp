@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forms' integer conversion on arbitrary text. Property: it accepts exactly what a reference
 // built on std::from_chars accepts (blanks, a sign, decimal digits or "$" and hexadecimal
 // digits, a 32-bit result, hexadecimal read as a 32-bit pattern) with the same value, and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks (Release) and prints, for each measured operation, its time beside the
 # baseline measured in the same run and their ratio against its target.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs, from Debian's packages, what the machine lacks: by default what building, packaging
 # and running Quorvel needs; with --test also what the test command, the fuzzers and the
 # benchmarks need. Runs apt-get (through sudo when not root) only when something is missing,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Refreshes the README's pictures: ui_screenshots renders the windows offscreen and saves
 # them as PNGs into QUORVEL_SCREENSHOT_DIR.
 set -euo pipefail

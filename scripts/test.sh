@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Quorvel with its tests and runs every test, headless; then
 # builds the Debian package and has lintian and hardening-check judge it; then the same suite
 # built with AddressSanitizer and UndefinedBehaviorSanitizer; then every fuzz target for a few

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A check run over a full table in which nothing is due, beside parsing the 2000 date texts
 // (start and end of each reminder) that such a run cannot avoid reading.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sorting a full table by date against a plain stable sort of the same records on ready
 // integer keys. Both restore their reverse-ordered input outside the timing.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving a full table of 1000 reminders, each beside the plain POSIX calls that
 // move the same bytes, measured in the same run so that their ratio holds on a noisy machine.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rebuilding the main window's list of a full table, against filling a bare table widget
 // with the same 3000 texts.
 

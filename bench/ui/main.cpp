@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UI benchmarks need a QApplication; offscreen unless a platform is asked for.
 
 #include "Common/Gui/Application.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The About box: product name, picture, version, author and support lines. Modeless,
 // created once, hidden by OK.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The check run: one pass over the table that brings every reminder needing attention today
 // before the user.

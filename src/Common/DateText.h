@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Calendar services: today, day of the week, and the "mm/dd/yyyy" date texts of the record.
 

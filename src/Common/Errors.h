@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The platform's conversion and input/output errors. They are thrown where they arise and
 // end the user action in progress; the UI shows them in the standard error box.

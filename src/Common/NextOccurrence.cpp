@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Common/NextOccurrence.h"
 
 #include "Common/Record.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Outcome codes of the dialogs and the form-created flags, shared by every unit.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two orders of the reminder table: by next date and by text. Both move whole records
 // within slots 1..RecCount of Reminders, deleted slots too, and keep equal keys in order.

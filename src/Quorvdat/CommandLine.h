@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The informational options --help and --version and the iCalendar commands, answered before
 // any window or display is needed. Every other argument is left to the start-up code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The delete form: a read-only view of one reminder that asks whether to delete it.
 

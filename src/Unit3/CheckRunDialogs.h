@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The check run's dialogs as the user sees them: the current-reminder dialog and the two
 // message boxes; the list to rebuild is handed in by whoever starts the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The current-reminder dialog: shows one due reminder and asks what to do with it. Each
 // button leaves its choice in Common::CurResult and closes the dialog; the check run acts on it.

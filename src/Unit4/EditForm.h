@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The edit form: edits an existing reminder; the command that opened it stores the changes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The add form: edits the reminder the add command has just created, then stores and saves it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading a program file's version information: the three calls ReadVersionInfo is built
 // on. The information is the block of VersionBlock.h, found in the file's ELF section

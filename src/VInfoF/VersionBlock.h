@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The version information block that the program file carries in its ELF section
 // ".quorvel.version", and a compile-time builder for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The version values, read once at start-up from the version information that the
 // program's own file carries.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Common/DateText.h"
 #include "Common/Errors.h"
 #include "Common/NextOccurrence.h"

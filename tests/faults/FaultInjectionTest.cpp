@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What happens to the data file when things go wrong: a disk that fills up during a save, a
 // program killed in the middle of saving, and data files that are read-only, a directory,
 // missing, cut short or garbage. Nothing already saved may be lost in any of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small program around the data file for the fault tests, which run it under a failing disk
 // or kill it mid-save.
 //   save_driver change DATAFILE       load, change a record, add one, save; prints "Saved" or

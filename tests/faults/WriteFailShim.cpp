@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into a program, makes the disk "fill up": once QUORVEL_DISK_BYTES bytes have gone
 // to regular files, write() and pwrite() write what still fits and then fail with ENOSPC.
 // Terminals and pipes are not counted, so the program can still report what happened.

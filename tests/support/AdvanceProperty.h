@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What must hold after any call of AdvanceReminder, whatever the record held; for the
 // random-record test and for fuzz targets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Minimal ELF files for the version-information reader: a 64-bit little-endian header, the
 // given sections and the section-name table, nothing else.

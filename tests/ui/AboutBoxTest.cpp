@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: its layout, its version line, and the one box that About shows.
 
 #include "UiTestSupport.h"

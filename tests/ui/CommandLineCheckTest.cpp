@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line check, end to end: the real program started with "C" in a scratch directory,
 // the user played through its test hook, the data file read back afterwards.
 

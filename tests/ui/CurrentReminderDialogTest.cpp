@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The current-reminder dialog and the check run's dialogs, played through the modal seam.
 
 #include "LayoutChecks.h"

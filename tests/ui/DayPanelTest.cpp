@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run-time weekday and month-day boxes: layouts, places, captions, ticks, and one set only.
 
 #include "EditorTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The add, edit and delete forms: what they show, what they store, and how they end.
 
 #include "EditorTestSupport.h"

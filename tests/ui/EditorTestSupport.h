@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the editor form tests share: a fixture with the three forms, a record builder, and a
 // way to play the user on a modal form.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a user would see as a broken layout: a caption cut short, or a caption or control
 // drawn over another one.

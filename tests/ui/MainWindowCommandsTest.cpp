@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's commands as the user gives them: buttons and double-clicks on the real
 // window, the forms played through the modal seam, the results read off the grid and the file.
 

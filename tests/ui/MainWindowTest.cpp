@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: start-up, the version label, the reminder list and when it reloads.
 
 #include "MainWindowTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Base fixture of the main-window tests: version values the start-up can read, and no
 // secondary form left from an earlier test.

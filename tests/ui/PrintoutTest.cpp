@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two printouts, printed to PDF and read back with poppler: texts, positions, fonts.
 
 #include "PdfText.h"

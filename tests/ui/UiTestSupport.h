@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Base fixture of the UI tests: a scratch current directory, a fixed today, scripted message
 // boxes, fresh shared state, and no modal driver left from an earlier test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The version values read from a program file's version information.
 
 #include "support/ElfFixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The weekday and month-day check boxes, created at run time on the add or edit form for the
 // frequencies "N" times per week and "N" times per month. One set serves both forms.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Moving a reminder between the table and a reminder form. The forms' own units name these
 // for each form (LoadAddForm, LoadEditForm, StoreEditForm, LoadDeleteForm).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one way into a user action: an error that ends the action is shown in the standard
 // error box and the program carries on. Qt lets no exception cross its event loop.

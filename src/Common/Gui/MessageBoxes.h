@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's message boxes, all titled with the application title "Quorvel".
 // Tests switch them to scripted mode: nothing is shown, every box is recorded and

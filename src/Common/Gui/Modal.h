@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Showing a form modally. Tests install a driver that plays the user's part on the shown
 // form (fills fields, clicks a button) instead of entering a real modal loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The printer: the print dialog, a page canvas that draws at fixed positions, and a
 // line-oriented text output. One printer serves the whole run, so the canvas font that one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Record strings are 8-bit characters in the data file's code page (Common/CodePage.h).
 

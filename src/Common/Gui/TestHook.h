@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test hook for end-to-end tests of the real program, compiled only into test builds (the
 // CMake option QUORVEL_TEST_HOOK). It does nothing unless QUORVEL_TEST_SCRIPT is set:
