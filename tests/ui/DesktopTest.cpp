@@ -247,7 +247,9 @@ TEST_F(FormPlacementTest, FormsOpenAtTheSamePlaceEveryTime)
         for (int use = 0; use < 40; ++use) {
             load(f.form);
             TestSupport::whileShown(*f.form, [&] {
-                QTest::qWait(30);   // the frame becomes known once the window is up
+                // The frame becomes known once the window is up, later on a loaded machine; a
+                // form that drifts never gets there and shows its place after the wait.
+                (void)QTest::qWaitFor([&] { return f.form->frameGeometry().topLeft() == f.designed; }, 1000);
                 places << f.form->frameGeometry().topLeft();
                 if (use % 3 == 0)
                     f.form->btnCancel->click();
