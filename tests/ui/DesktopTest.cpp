@@ -238,18 +238,14 @@ TEST_F(FormPlacementTest, FormsOpenAtTheSamePlaceEveryTime)
 {
     TestSupport::FillTable({TestSupport::MakeRecord({})});
     CurRec = 1;
-    const struct {
-        Gui::ReminderForm* form;
-        QPoint designed;   // the frame's top left
-    } forms[] = {{Unit5::FormAdd, {48, 85}}, {Unit4::FormEdit, {77, 85}}, {Unit2::Form2, {37, 100}}};
-    for (const auto& f : forms) {
+    for (const auto& f : TestSupport::DesignedPlaces()) {
         QList<QPoint> places;
         for (int use = 0; use < 40; ++use) {
             load(f.form);
             TestSupport::whileShown(*f.form, [&] {
                 // The frame becomes known once the window is up, later on a loaded machine; a
                 // form that drifts never gets there and shows its place after the wait.
-                (void)QTest::qWaitFor([&] { return f.form->frameGeometry().topLeft() == f.designed; }, 1000);
+                (void)QTest::qWaitFor([&] { return f.form->frameGeometry().topLeft() == f.frameTopLeft; }, 1000);
                 places << f.form->frameGeometry().topLeft();
                 if (use % 3 == 0)
                     f.form->btnCancel->click();
@@ -259,7 +255,7 @@ TEST_F(FormPlacementTest, FormsOpenAtTheSamePlaceEveryTime)
                     f.form->close();   // the frame's close box
             });
         }
-        EXPECT_EQ(places, QList<QPoint>(places.size(), f.designed)) << f.form->objectName().toStdString();
+        EXPECT_EQ(places, QList<QPoint>(places.size(), f.frameTopLeft)) << f.form->objectName().toStdString();
     }
 }
 

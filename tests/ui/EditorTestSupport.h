@@ -12,6 +12,8 @@
 #include "Unit5/AddForm.h"
 
 #include <QComboBox>
+#include <QList>
+#include <QPoint>
 
 namespace TestSupport {
 
@@ -72,6 +74,27 @@ inline void choose(QComboBox* list, int index)
     emit list->activated(index);
 }
 
+// Fills the form for slot 1 as its opener would.
+inline void LoadForSlot1(Gui::ReminderForm* form)
+{
+    if (form == Unit5::FormAdd)
+        Unit5::LoadAddForm(1);
+    else if (form == Unit4::FormEdit)
+        Unit4::LoadEditForm(1);
+    else
+        Unit2::LoadDeleteForm(1);
+}
+
+// Where each editor form's frame opens, from the layout tables.
+struct DesignedPlace {
+    Gui::ReminderForm* form;
+    QPoint frameTopLeft;
+};
+inline QList<DesignedPlace> DesignedPlaces()
+{
+    return {{Unit5::FormAdd, {48, 85}}, {Unit4::FormEdit, {77, 85}}, {Unit2::Form2, {37, 100}}};
+}
+
 class EditorTest : public UiTest {
 protected:
     void SetUp() override
@@ -89,16 +112,7 @@ protected:
     }
     static QList<Gui::ReminderForm*> forms() { return {Unit5::FormAdd, Unit4::FormEdit, Unit2::Form2}; }
 
-    // Fills the form for slot 1 as its opener would.
-    static void load(Gui::ReminderForm* form)
-    {
-        if (form == Unit5::FormAdd)
-            Unit5::LoadAddForm(1);
-        else if (form == Unit4::FormEdit)
-            Unit4::LoadEditForm(1);
-        else
-            Unit2::LoadDeleteForm(1);
-    }
+    static void load(Gui::ReminderForm* form) { LoadForSlot1(form); }
 };
 
 } // namespace TestSupport

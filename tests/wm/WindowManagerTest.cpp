@@ -104,31 +104,19 @@ protected:
         Unit4::CreateFormEdit();
         Unit2::CreateForm2();
     }
-    static void load(Gui::ReminderForm* form)
-    {
-        if (form == Unit5::FormAdd)
-            Unit5::LoadAddForm(1);
-        else if (form == Unit4::FormEdit)
-            Unit4::LoadEditForm(1);
-        else
-            Unit2::LoadDeleteForm(1);
-    }
+    static void load(Gui::ReminderForm* form) { TestSupport::LoadForSlot1(form); }
 };
 
 TEST_F(WindowManagerTest, FormsOpenAtTheSamePlaceEveryTime)
 {
     freshForms();
-    const struct {
-        Gui::ReminderForm* form;
-        QPoint designed;   // the frame's top left
-    } forms[] = {{Unit5::FormAdd, {48, 85}}, {Unit4::FormEdit, {77, 85}}, {Unit2::Form2, {37, 100}}};
-    for (const auto& f : forms) {
+    for (const auto& f : TestSupport::DesignedPlaces()) {
         QList<QPoint> places;
         for (int use = 0; use < 9; ++use) {
             load(f.form);
             TestSupport::whileShown(*f.form, [&] {
                 settle(f.form);
-                places << frameOnceIt(f.form, [&](const QRect& r) { return r.topLeft() == f.designed; }).topLeft();
+                places << frameOnceIt(f.form, [&](const QRect& r) { return r.topLeft() == f.frameTopLeft; }).topLeft();
                 // Every way out: the cancel button, Escape, the frame's close box.
                 if (use % 3 == 0)
                     f.form->btnCancel->click();
@@ -138,7 +126,7 @@ TEST_F(WindowManagerTest, FormsOpenAtTheSamePlaceEveryTime)
                     f.form->close();
             });
         }
-        EXPECT_EQ(places, QList<QPoint>(places.size(), f.designed)) << f.form->objectName().toStdString();
+        EXPECT_EQ(places, QList<QPoint>(places.size(), f.frameTopLeft)) << f.form->objectName().toStdString();
     }
 }
 
