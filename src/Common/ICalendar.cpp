@@ -913,25 +913,19 @@ void WriteCalendarFile(const std::string& path, std::string_view text)
     const int fd = ::mkstemp(tempName.data());
     if (fd < 0)
         throw EInOutError::fromErrno(errno);
-    int err = 0;
-    if (::fchmod(fd, 0666 & ~[] { const mode_t m = ::umask(0); ::umask(m); return m; }()) != 0)
-        err = errno;
-    for (std::size_t done = 0; err == 0 && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            err = n < 0 ? errno : ENOSPC;
-        else
-            done += std::size_t(n);
+    try {
+        if (::fchmod(fd, 0666 & ~[] { const mode_t m = ::umask(0); ::umask(m); return m; }()) != 0)
+            throw EInOutError::fromErrno(errno);
+        WriteAll(fd, text.data(), text.size());
+        if (::fsync(fd) != 0)
+            throw EInOutError::fromErrno(errno);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tempName.c_str());
+        throw;
     }
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(tempName.c_str(), path.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
+    if (::close(fd) != 0 || ::rename(tempName.c_str(), path.c_str()) != 0) {
+        const int err = errno;
         ::unlink(tempName.c_str());
         throw EInOutError::fromErrno(err);
     }

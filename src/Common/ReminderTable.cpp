@@ -64,23 +64,6 @@ bool versionAccepted(std::uint8_t recVersion)
     std::_Exit(0);
 }
 
-void writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throwErrno();
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            throwErrno();
-        }
-        data += n;
-        size -= std::size_t(n);
-    }
-}
 
 // Reads until size bytes are in or the file ends, counting in have; the errno of a failed
 // read, or 0.
@@ -236,7 +219,7 @@ std::string keepCopyOf(const std::string& target, mode_t mode)
                 throwErrno();
             if (n == 0)
                 break;
-            writeAll(out.get(), buffer, std::size_t(n));
+            WriteAll(out.get(), buffer, std::size_t(n));
         }
         if (::fsync(out.get()) != 0 || out.close() != 0)
             throwErrno();
@@ -393,7 +376,7 @@ void SaveReminders()
             int end = slot;
             while (end <= RecCount && !Reminders[end].isDeleted())
                 ++end;
-            writeAll(temp.get(), reinterpret_cast<const char*>(&Reminders[slot]),
+            WriteAll(temp.get(), reinterpret_cast<const char*>(&Reminders[slot]),
                      std::size_t(end - slot) * RecordSize);
             slot = end;
         }
@@ -418,6 +401,24 @@ void SaveReminders()
     FileDescriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() >= 0)
         ::fsync(dirFd.get());
+}
+
+void WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno();
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            throwErrno();
+        }
+        data += n;
+        size -= std::size_t(n);
+    }
 }
 
 bool CreateReminder()

@@ -5,6 +5,7 @@
 #include "Common/Record.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -64,6 +65,10 @@ HostHooks& Host();
 // True when a file of that name exists (any kind of file, so a directory in its place gets
 // the open error rather than silently counting as no data).
 bool FileExists(const std::string& name);
+
+// Writes all of `data` to `fd`, going on after interruptions; a write that makes no progress
+// counts as a full disk. Throws EInOutError.
+void WriteAll(int fd, const char* data, std::size_t size);
 
 // Replaces slots 1..N with the N records of the data file. Throws EInOutError, "File access
 // denied" for anything but a regular file (a FIFO, a device) before opening it; when the file
