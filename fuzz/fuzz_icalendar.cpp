@@ -7,8 +7,7 @@
 #include "FuzzSupport.h"
 
 #include "Common/DateText.h"
-#include "Common/ICalendar.h"
-#include "Common/ReminderTable.h"
+#include "Common/CalendarMapping.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,8 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(first.lines.size() >= std::size_t(first.oneTime + first.skipped));
     FUZZ_CHECK(int(first.reminders.size()) >= first.oneTime);
-    if (first.reminders.size() > std::size_t(MaxReminders))
-        return 0;
     for (const TReminderRec& r : first.reminders) {
         FUZZ_CHECK(!r.isDeleted());
         FUZZ_CHECK(r.RecVersion == 2 || r.RecVersion == 3);
@@ -45,10 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(TryParseDateText(r.EndDate.view()).has_value());
     }
 
-    RecCount = 0;
-    for (const TReminderRec& r : first.reminders)
-        Reminders[++RecCount] = r;
-    const CalendarExport exported = ExportCalendar(0);
+    const CalendarExport exported = ExportCalendar(first.reminders, 0);
     const CalendarImport again = ParseCalendar(exported.text, "again.ics");
     FUZZ_CHECK(again.reminders.size() + exported.skipped.size() == first.reminders.size());
     FUZZ_CHECK(again.oneTime == 0 && again.skipped == 0);

@@ -444,18 +444,39 @@ bool CreateReminder()
     return true;
 }
 
+namespace {
+
+// Saves; when the save fails, undo() takes back the change first.
+void saveOrUndo(const std::function<void()>& undo)
+{
+    try {
+        SaveReminders();
+    } catch (const EDataFileChanged&) {
+        throw;   // the table holds the file as it is now; its slots are other records'
+    } catch (...) {
+        undo();
+        throw;
+    }
+}
+
+} // namespace
+
 void ChangeAndSave(int slot, const std::function<void()>& change)
 {
     const TReminderRec before = Reminders[slot];
     change();
-    try {
-        SaveReminders();
-    } catch (const EDataFileChanged&) {
-        throw;   // the table holds the file as it is now; the slot is another record's
-    } catch (...) {
-        Reminders[slot] = before;
-        throw;
-    }
+    saveOrUndo([&] { Reminders[slot] = before; });
+}
+
+void ChangeTableAndSave(const std::function<void()>& change)
+{
+    const std::int32_t count = RecCount;
+    const std::vector<TReminderRec> before(Reminders.data(), Reminders.data() + count);
+    change();
+    saveOrUndo([&] {
+        std::copy(before.begin(), before.end(), Reminders.data());
+        RecCount = count;
+    });
 }
 
 } // namespace Common

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ extern ReminderTable Reminders;
 extern std::int32_t RecCount;       // slots 1..RecCount hold records, live or marked deleted
 extern std::int32_t CurRec;         // the slot the open dialog works on
 extern std::string DataFileName;    // "Quorvdat.Dat", relative to the current directory
+
+// Slots 1..RecCount, live or marked deleted.
+inline std::span<const TReminderRec> UsedSlots() { return {Reminders.data(), std::size_t(RecCount)}; }
 
 inline constexpr std::string_view DefaultDataFileName = "Quorvdat.Dat";
 inline constexpr std::string_view WrongVersionMessage =
@@ -94,5 +98,9 @@ bool CreateReminder();
 // before the error goes on, so that no change the file lacks stays behind in the table: a
 // later save would write it unasked, or drop a reminder the user still sees.
 void ChangeAndSave(int slot, const std::function<void()>& change);
+
+// The same for a change that may touch any slot and add records after RecCount (an import):
+// when the save fails, every slot and RecCount are as they were.
+void ChangeTableAndSave(const std::function<void()>& change);
 
 } // namespace Common

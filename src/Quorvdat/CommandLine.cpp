@@ -2,7 +2,9 @@
 #include "Quorvdat/CommandLine.h"
 
 #include "Common/Errors.h"
-#include "Common/ICalendar.h"
+#include "Common/CalendarFile.h"
+#include "Common/CalendarMapping.h"
+#include "Common/ImportIntoTable.h"
 #include "Common/ReminderTable.h"
 
 #include <algorithm>
@@ -61,7 +63,7 @@ int exportCalendar(const std::string& file, std::ostream& out, std::ostream& err
     if (!Common::FileExists(Common::DataFileName))
         throw fileError(Common::DataFileName, Common::EInOutError(Common::EInOutError::FileNotFound));
     loadDataFile();
-    const Common::CalendarExport result = Common::ExportCalendar(std::time(nullptr));
+    const Common::CalendarExport result = Common::ExportCalendar(Common::UsedSlots(), std::time(nullptr));
     for (const std::string& line : result.skipped)
         err << line << '\n';
     const std::string summary = "Exported " + std::to_string(result.exported) + " reminders to ";

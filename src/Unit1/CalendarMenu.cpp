@@ -3,7 +3,9 @@
 
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/Gui/MessageBoxes.h"
-#include "Common/ICalendar.h"
+#include "Common/CalendarFile.h"
+#include "Common/CalendarMapping.h"
+#include "Common/ImportIntoTable.h"
 #include "Common/ReminderTable.h"
 #include "Unit1/MainWindow.h"
 
@@ -105,7 +107,7 @@ void ExportToICalendar(TfrmGrid& window)
     if (file.isEmpty())
         return;
     Gui::Guarded([&] {
-        const Common::CalendarExport result = Common::ExportCalendar(std::time(nullptr));
+        const Common::CalendarExport result = Common::ExportCalendar(Common::UsedSlots(), std::time(nullptr));
         try {
             Common::WriteCalendarFile(QFile::encodeName(file).toStdString(), result.text);
         } catch (const Common::EInOutError& e) {

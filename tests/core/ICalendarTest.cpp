@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Common/Errors.h"
-#include "Common/ICalendar.h"
+#include "Common/CalendarMapping.h"
+#include "Common/ImportIntoTable.h"
 #include "Common/ReminderTable.h"
 #include "Quorvdat/CommandLine.h"
 #include "support/RecordFixtures.h"
@@ -131,7 +132,7 @@ protected:
     static CalendarExport exportOf(const std::vector<TReminderRec>& records)
     {
         FillTable(records);
-        return ExportCalendar(Stamp);
+        return ExportCalendar(UsedSlots(), Stamp);
     }
 
     // The one reminder an event imports as.
@@ -297,7 +298,7 @@ TEST_F(ICalendarTest, UidFollowsTextTypeAndRuleNotTheDates)
 {
     auto uidOf = [](const std::vector<TReminderRec>& records, const std::string& summary) {
         FillTable(records);
-        const auto uid = linesStarting(eventLines(ExportCalendar(Stamp).text, summary), "UID:");
+        const auto uid = linesStarting(eventLines(ExportCalendar(UsedSlots(), Stamp).text, summary), "UID:");
         return uid.empty() ? std::string() : uid[0];
     };
     const TReminderRec rent = MakeRecord({.text = "Rent", .start = "01/01/2025", .frequency = frMonthly});
@@ -321,7 +322,7 @@ TEST_F(ICalendarTest, UidFollowsTextTypeAndRuleNotTheDates)
 
     // Two reminders alike still get two events.
     FillTable({rent, movedOn});
-    const std::string text = ExportCalendar(Stamp).text;
+    const std::string text = ExportCalendar(UsedSlots(), Stamp).text;
     std::vector<std::string> uids;
     for (std::size_t at = text.find("UID:"); at != std::string::npos; at = text.find("UID:", at + 1))
         uids.push_back(text.substr(at, text.find('\r', at) - at));

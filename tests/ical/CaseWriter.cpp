@@ -5,7 +5,7 @@
 // did, and the dates as yyyy-mm-dd.
 
 #include "Common/DateText.h"
-#include "Common/ICalendar.h"
+#include "Common/CalendarMapping.h"
 #include "Common/NextOccurrence.h"
 #include "Common/ReminderTable.h"
 #include "support/RecordFixtures.h"

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Common/ICalendar.h"
+#include "Common/CalendarMapping.h"
 
 #include "Common/CodePage.h"
 #include "Common/DataVersion.h"
 #include "Common/DateText.h"
-#include "Common/Errors.h"
 #include "Common/NextOccurrence.h"
-#include "Common/ReminderTable.h"
 
 #include <libical/ical.h>
 
@@ -15,11 +13,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Common {
 namespace {
@@ -764,38 +759,9 @@ EventOutcome importComponent(icalcomponent* c, TReminderRec& r)
     return outcome;
 }
 
-std::string readWholeFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        throw ECalendarError("Cannot read " + path + ": " + EInOutError::fromErrno(errno).what());
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw ECalendarError("Cannot read " + path + ": it is not a file");
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            throw ECalendarError("Cannot read " + path + ": " + EInOutError::fromErrno(err).what());
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, std::size_t(n));
-    }
-    ::close(fd);
-    return text;
-}
-
 } // namespace
 
-CalendarExport ExportCalendar(std::time_t stamp)
+CalendarExport ExportCalendar(std::span<const TReminderRec> records, std::time_t stamp)
 {
     Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
@@ -805,8 +771,7 @@ CalendarExport ExportCalendar(std::time_t stamp)
 
     CalendarExport result;
     std::vector<std::pair<std::uint64_t, int>> seen;   // identical reminders get a running number
-    for (int slot = 1; slot <= RecCount; ++slot) {
-        const TReminderRec& r = Reminders[slot];
+    for (const TReminderRec& r : records) {
         if (r.isDeleted())
             continue;
         const auto start = TryParseDateText(r.StartDate.view());
@@ -878,57 +843,11 @@ CalendarImport ParseCalendar(std::string_view text, const std::string& fileName)
     return result;
 }
 
-CalendarImport ImportCalendarFile(const std::string& path)
-{
-    CalendarImport result = ParseCalendar(readWholeFile(path), path);
-    const int room = MaxReminders - RecCount;
-    if (int(result.reminders.size()) > room)
-        throw ECalendarError(path + " holds " + std::to_string(result.reminders.size())
-                             + " reminders, but the table has room for only " + std::to_string(room)
-                             + " more; nothing was imported");
-    const std::int32_t before = RecCount;
-    for (const TReminderRec& r : result.reminders)
-        Reminders[++RecCount] = r;
-    try {
-        SaveReminders();
-    } catch (const EDataFileChanged&) {
-        throw;   // the save has loaded the changed file in place of the table
-    } catch (...) {
-        RecCount = before;
-        throw;
-    }
-    return result;
-}
-
 std::string ImportSummary(const CalendarImport& result, const std::string& fileName)
 {
     return "Imported " + std::to_string(result.reminders.size()) + " reminders from " + fileName + " ("
         + std::to_string(result.oneTime) + " as one-time reminders, " + std::to_string(result.skipped)
         + " skipped)";
-}
-
-void WriteCalendarFile(const std::string& path, std::string_view text)
-{
-    std::string tempName = path + ".XXXXXX";
-    const int fd = ::mkstemp(tempName.data());
-    if (fd < 0)
-        throw EInOutError::fromErrno(errno);
-    try {
-        if (::fchmod(fd, 0666 & ~[] { const mode_t m = ::umask(0); ::umask(m); return m; }()) != 0)
-            throw EInOutError::fromErrno(errno);
-        WriteAll(fd, text.data(), text.size());
-        if (::fsync(fd) != 0)
-            throw EInOutError::fromErrno(errno);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(tempName.c_str());
-        throw;
-    }
-    if (::close(fd) != 0 || ::rename(tempName.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tempName.c_str());
-        throw EInOutError::fromErrno(err);
-    }
 }
 
 } // namespace Common

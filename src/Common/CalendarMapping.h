@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Reminders to and from iCalendar (RFC 5545) files, through libical.
+// Reminders to and from iCalendar (RFC 5545) text, through libical: records in, text out and
+// back. Nothing here touches the table or a file.
 
 #include "Common/Record.h"
 
 #include <ctime>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,8 +30,8 @@ struct CalendarExport {
     std::vector<std::string> skipped;    // one line for each reminder left out, and why
 };
 
-// Every live reminder in slots 1..RecCount, one all-day event each. stamp is the DTSTAMP.
-CalendarExport ExportCalendar(std::time_t stamp);
+// Every live reminder of records, one all-day event each. stamp is the DTSTAMP.
+CalendarExport ExportCalendar(std::span<const TReminderRec> records, std::time_t stamp);
 
 struct CalendarImport {
     std::vector<TReminderRec> reminders;
@@ -42,17 +44,7 @@ struct CalendarImport {
 // when the text is not iCalendar; fileName only names the file in that message.
 CalendarImport ParseCalendar(std::string_view text, const std::string& fileName);
 
-// Adds the reminders of an iCalendar file to the table and saves, all or nothing: a file that
-// cannot be read, is not iCalendar or would take the table past MaxReminders throws
-// ECalendarError, and a failing save EInOutError; either way the table and the data file
-// are as they were. A data file changed on disk meanwhile is left as it is and loaded into
-// the table, and EDataFileChanged says so.
-CalendarImport ImportCalendarFile(const std::string& path);
-
 // "Imported N reminders from FILE (M as one-time reminders, K skipped)"
 std::string ImportSummary(const CalendarImport& result, const std::string& fileName);
-
-// Writes the text to path, replacing it only once the whole text is on disk. Throws EInOutError.
-void WriteCalendarFile(const std::string& path, std::string_view text);
 
 } // namespace Common

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// An iCalendar file's reminders into the table, saved like any other change.
+
+#include "Common/CalendarMapping.h"
+
+#include <string>
+
+namespace Common {
+
+// Adds the reminders of an iCalendar file to the table and saves, all or nothing: a file that
+// cannot be read, is not iCalendar or would take the table past MaxReminders throws
+// ECalendarError, and a failing save EInOutError; either way the table and the data file
+// are as they were. A data file changed on disk meanwhile is left as it is and loaded into
+// the table, and EDataFileChanged says so.
+CalendarImport ImportCalendarFile(const std::string& path);
+
+} // namespace Common
