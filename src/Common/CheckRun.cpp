@@ -32,36 +32,17 @@ After examine(int slot, CheckRunUi& ui, int& shown)
         TReminderRec& r = Reminders[slot];
         if (r.isDeleted())
             return After::NextSlot;
-        DueDate = ParseDateText(r.StartDate.view());
-        NextDate = DueDate - std::chrono::days(r.NoticeDays);
-        LastDate = ParseDateText(r.EndDate.view());
-
-        if (Today() > LastDate) {
+        const Examination e = ExamineReminder(r, Today());
+        DueDate = e.due;
+        NextDate = e.next;
+        LastDate = e.last;
+        if (e.attention == Attention::Expired) {
             if (ui.AskYesNo(expiryQuestion(r)))
                 r.Deleted = 1;
             return After::NextSlot;
         }
-        if (Today() < NextDate)
+        if (e.attention == Attention::NotDue)
             return After::NextSlot;
-
-        // An Event Notice is only worth showing on the day itself: one that has fallen behind
-        // is moved on until it reaches today or later. A move that finishes the reminder or
-        // does not bring it forward (one time, no days chosen, an interval of 0 or less) ends
-        // the catch-up, so it cannot loop.
-        if (r.ReminderType == rtEventNotice) {
-            while (Today() > NextDate) {
-                const Date before = NextDate;
-                AdvanceReminder(slot);
-                if (r.isDeleted())
-                    return After::NextSlot;
-                if (NextDate <= before)
-                    break;
-            }
-            if (Today() < NextDate)
-                return After::NextSlot;
-            // The dialog names the date the reminder is now shown for.
-            DueDate = ParseDateText(r.StartDate.view());
-        }
 
         ++shown;
         CurRec = slot;
@@ -87,6 +68,42 @@ After examine(int slot, CheckRunUi& ui, int& shown)
 }
 
 } // namespace
+
+Examination ExamineReminder(TReminderRec& r, Date today)
+{
+    Examination e;
+    e.due = ParseDateText(r.StartDate.view());
+    e.next = e.due - std::chrono::days(r.NoticeDays);
+    e.last = ParseDateText(r.EndDate.view());
+
+    if (today > e.last) {
+        e.attention = Attention::Expired;
+        return e;
+    }
+    if (today < e.next)
+        return e;
+
+    // An Event Notice is only worth showing on the day itself: one that has fallen behind
+    // is moved on until it reaches today or later. A move that finishes the reminder or
+    // does not bring it forward (one time, no days chosen, an interval of 0 or less) ends
+    // the catch-up, so it cannot loop.
+    if (r.ReminderType == rtEventNotice) {
+        while (today > e.next) {
+            const Date before = e.next;
+            e.next = AdvanceRecord(r).next;
+            if (r.isDeleted())
+                return e;
+            if (e.next <= before)
+                break;
+        }
+        if (today < e.next)
+            return e;
+        // Shown for the date it has reached.
+        e.due = ParseDateText(r.StartDate.view());
+    }
+    e.attention = Attention::Due;
+    return e;
+}
 
 void CheckReminders(CheckRunUi& ui)
 {

@@ -4,6 +4,7 @@
 // before the user.
 
 #include "Common/DateText.h"
+#include "Common/Record.h"
 
 #include <string>
 
@@ -22,6 +23,22 @@ public:
     virtual void ShowCurrentReminder() = 0;                      // shows the dialog for CurRec modally; leaves the user's choice in CurResult
     virtual void ShowReminderList() = 0;                         // rebuild the main window's list (after each Acknowledge)
 };
+
+// What the run makes of one live reminder on a day.
+enum class Attention { NotDue, Expired, Due };
+
+struct Examination {
+    Attention attention = Attention::NotDue;
+    Date due;    // the date it is asked or shown for: after a catch-up, the date it reached
+    Date next;   // the first day of its notice window, or after a catch-up the date it reached
+    Date last;   // its end date
+};
+
+// The run's decision on a live reminder: past its end date, not yet inside its notice window,
+// or due. An Event Notice that has fallen behind is caught up first, in r itself: the run keeps
+// the moves, a caller that must change nothing passes a copy. One the catch-up finished is
+// NotDue and marked deleted. Throws EConvertError for a date that does not read.
+Examination ExamineReminder(TReminderRec& r, Date today);
 
 inline constexpr const char* NoCurrentRemindersMessage = "There are no current reminders.";
 

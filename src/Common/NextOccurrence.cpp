@@ -131,32 +131,38 @@ std::optional<Date> NextRuleDate(const TReminderRec& r, Date base)
     return std::nullopt;
 }
 
-void AdvanceReminder(int slot)
+AdvancedDates AdvanceRecord(TReminderRec& r)
 {
-    TReminderRec& r = Reminders[slot];
     // Both dates are read before anything is written, so a bad one leaves the reminder as it was.
     const Date base = r.ReminderType == rtTaskReminder ? Today() : ParseDateText(r.StartDate.view());
-    NextDate = base;
-    LastDate = ParseDateText(r.EndDate.view());
+    AdvancedDates dates{base, ParseDateText(r.EndDate.view())};
 
     // An unknown code applies no rule; only the end-date test below is made.
     if (r.Frequency > frNTimesPerMonth) {
-        if (NextDate > LastDate)
+        if (dates.next > dates.last)
             r.Deleted = 1;
-        return;
+        return dates;
     }
 
     if (const Move next = applyRule(r, base)) {
         r.StartDate = next->text;
-        NextDate = next->date;
-        if (NextDate > LastDate)
+        dates.next = next->date;
+        if (dates.next > dates.last)
             r.Deleted = 1;
     } else {
         // No next date (one time, or a date past year 9999 or before year 1): finished, with
-        // StartDate kept. NextDate stays the base date, which for all but a task is the
+        // StartDate kept. The next date stays the base date, which for all but a task is the
         // reminder's own date, so a caller waiting for the date to move on sees no move either.
         r.Deleted = 1;
     }
+    return dates;
+}
+
+void AdvanceReminder(int slot)
+{
+    const AdvancedDates dates = AdvanceRecord(Reminders[slot]);
+    NextDate = dates.next;
+    LastDate = dates.last;
 }
 
 } // namespace Common

@@ -21,6 +21,14 @@ extern Date LastDate;
 // reminder untouched, when a date it reads is not a valid date.
 void AdvanceReminder(int slot);
 
+// AdvanceReminder's move made on any record, such as a copy that must not reach the table: the
+// dates it would leave in NextDate and LastDate are returned instead.
+struct AdvancedDates {
+    Date next;
+    Date last;
+};
+AdvancedDates AdvanceRecord(TReminderRec& r);
+
 // The date the reminder's rule gives after base, as AdvanceReminder would store it; nothing
 // for one time, an unknown rule, or a date past the years a date text can hold.
 std::optional<Date> NextRuleDate(const TReminderRec& r, Date base);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Common/CheckRun.h"
 #include "Common/DateText.h"
+#include "Common/DueReminders.h"
 #include "Common/Errors.h"
 #include "Common/NextOccurrence.h"
 #include "Common/ReminderTable.h"
@@ -230,6 +231,40 @@ TEST_F(CheckRun, Scenarios)
         EXPECT_EQ(user.events, s.events);
         EXPECT_EQ(slots(), s.after);
         EXPECT_TRUE(user.choices.empty()) << "the run ended before the script";
+    }
+}
+
+// What is due is the run's own decision: on every scenario's table, the reminders a user who
+// ignores each one and keeps each expired one is shown and asked about are exactly the due
+// ones, with the dates the run names, and working them out moves nothing.
+TEST_F(CheckRun, DueRemindersAreWhatARunWouldBringBeforeTheUser)
+{
+    for (const Scenario& s : scenarios) {
+        SCOPED_TRACE(s.proves);
+        std::vector<TReminderRec> records;
+        for (const RecordFields& fields : s.records)
+            records.push_back(MakeRecord(fields));
+        TestSupport::FillTable(records);
+
+        std::vector<std::string> named;
+        for (const DueReminder& d : DueReminders({Reminders.data(), std::size_t(RecCount)}, TestToday))
+            named.push_back(d.attention == Attention::Expired ? "ask " + FormatDateText(d.date)
+                                                              : "show " + std::to_string(d.slot) + " " + FormatDateText(d.date));
+        EXPECT_EQ(TestSupport::RecordBytes({Reminders.data(), Reminders.data() + RecCount}),
+                  TestSupport::RecordBytes(records));
+
+        ScriptedUser user;
+        user.choices.assign(records.size(), Ignore);
+        CheckReminders(user);
+        std::vector<std::string> brought;
+        for (std::size_t i = 0, asked = 0; i < user.events.size(); ++i) {
+            const std::string& e = user.events[i];
+            if (e.starts_with("show "))   // "show 2 due 01/15/2025 age 0"
+                brought.push_back("show " + e.substr(5, e.find(" due") - 5) + " " + e.substr(e.find(" due") + 5, 10));
+            else if (e.starts_with("ask "))   // "Reminder for 01/10/2025:..."
+                brought.push_back("ask " + user.questions[asked++].substr(13, 10));
+        }
+        EXPECT_EQ(named, brought);
     }
 }
 
