@@ -93,7 +93,7 @@ void CreateForm2()
 
 void LoadDeleteForm(int slot)
 {
-    Common::LoadForm(*Form2, slot);
+    Gui::LoadForm(*Form2, slot);
 }
 
 } // namespace Unit2

@@ -3,6 +3,7 @@
 
 #include "Common/Gui/EditorTransfer.h"
 #include "Common/Gui/DateField.h"
+#include "Common/Gui/DayPanel.h"
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/Gui/Modal.h"
 #include "Common/ReminderTable.h"
@@ -62,6 +63,7 @@ TFormEdit::TFormEdit()
     , btnSaveRec(actionButton())
 {
     Common::FormEditCreated = true;
+    Gui::AttachDayPanel(*this);
 }
 
 void TFormEdit::btnSaveRecClick()
@@ -70,7 +72,7 @@ void TFormEdit::btnSaveRecClick()
     // the form open with the user's input instead of failing once it is gone.
     Gui::Guarded([this] {
         Common::TReminderRec trial{};
-        Common::CopyFormToRecord(*this, trial);
+        Gui::CopyFormToRecord(*this, trial);
         Common::EditCancelled = Common::ecStore;
         accept();   // ends the showing without the close event, which means Cancel
     });
@@ -101,7 +103,7 @@ void CreateFormEdit()
 void LoadEditForm(int slot)
 {
     FormEdit->setWindowTitle(QStringLiteral("*** Reminder Edit ***"));
-    Common::LoadForm(*FormEdit, slot);
+    Gui::LoadForm(*FormEdit, slot);
     FormEdit->txtReminderText->setFocus();
     FormEdit->lblRecNo->setText(QString::number(slot));
     FormEdit->lblRecNo->adjustSize();
@@ -109,7 +111,7 @@ void LoadEditForm(int slot)
 
 void StoreEditForm(int slot)
 {
-    Common::StoreForm(*FormEdit, slot);
+    Gui::StoreForm(*FormEdit, slot);
 }
 
 bool EditReminder(int slot)

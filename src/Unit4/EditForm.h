@@ -28,7 +28,7 @@ void CreateFormEdit();
 
 // Fills FormEdit from Reminders[slot], with its caption and the slot number.
 void LoadEditForm(int slot);
-// Copies FormEdit into Reminders[slot], all or nothing (see Common::StoreForm).
+// Copies FormEdit into Reminders[slot], all or nothing (see Gui::StoreForm).
 void StoreEditForm(int slot);
 
 // Edits the reminder in `slot`: creates the form if need be, fills it, shows it and, unless

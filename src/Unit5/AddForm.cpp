@@ -3,6 +3,7 @@
 
 #include "Common/Gui/EditorTransfer.h"
 #include "Common/Gui/DateField.h"
+#include "Common/Gui/DayPanel.h"
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/ReminderTable.h"
 #include "Common/SharedState.h"
@@ -59,13 +60,14 @@ TFormAdd::TFormAdd()
     , btnAddRec(actionButton())
 {
     Common::FormAddCreated = true;
+    Gui::AttachDayPanel(*this);
 }
 
 void TFormAdd::btnAddRecClick()
 {
     // A bad number or a failed save leaves the form open with everything the user typed.
     Gui::Guarded([this] {
-        Common::StoreForm(*this, Common::CurRec);
+        Gui::StoreForm(*this, Common::CurRec);
         try {
             Common::SaveReminders();
         } catch (const Common::EDataFileChanged&) {
@@ -89,7 +91,7 @@ void CreateFormAdd()
 
 void LoadAddForm(int slot)
 {
-    Common::LoadForm(*FormAdd, slot);
+    Gui::LoadForm(*FormAdd, slot);
     FormAdd->txtReminderText->setFocus();
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 using namespace Common;
+using namespace Gui;
 using TestSupport::choose;
 using TestSupport::FillTable;
 using TestSupport::withFrequency;

@@ -183,12 +183,12 @@ TEST_F(FormContentTest, FieldsAndDayBoxesHaveAccessibleNames)
     Unit5::LoadAddForm(1);
     const QStringList days = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     for (int i = 1; i <= 7; ++i)
-        EXPECT_EQ(spokenName(Common::WeekBoxes[i]), days[i - 1]);
+        EXPECT_EQ(spokenName(Gui::WeekBoxes[i]), days[i - 1]);
     TestSupport::FillTable({TestSupport::MakeRecord({.frequency = Common::frNTimesPerMonth})});
     Unit4::LoadEditForm(1);
     for (int d = 1; d <= 30; ++d)
-        EXPECT_EQ(spokenName(Common::MonthBoxes[d]), QStringLiteral("Day %1").arg(d));
-    EXPECT_EQ(spokenName(Common::MonthBoxes[31]), "Last day of the month");
+        EXPECT_EQ(spokenName(Gui::MonthBoxes[d]), QStringLiteral("Day %1").arg(d));
+    EXPECT_EQ(spokenName(Gui::MonthBoxes[31]), "Last day of the month");
 
     Unit3::CreateForm3();
     for (auto [w, spoken] : {std::pair<QWidget*, const char*>{Unit3::Form3->Edit1, "Reminder for"},

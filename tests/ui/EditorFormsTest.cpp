@@ -26,6 +26,7 @@
 #include <filesystem>
 
 using namespace Common;
+using namespace Gui;
 using TestSupport::FillTable;
 using TestSupport::MakeRecord;
 using TestSupport::whileShown;

@@ -2,6 +2,7 @@
 #include "Common/Gui/DayPanel.h"
 
 #include "Common/Gui/Controls.h"
+#include "Common/Gui/ErrorGuard.h"
 #include "Common/Gui/ReminderForm.h"
 #include "Common/Record.h"
 #include "Common/ReminderTable.h"
@@ -12,7 +13,7 @@
 
 #include <algorithm>
 
-namespace Common {
+namespace Gui {
 
 OneBased<QCheckBox, 7> WeekBoxes;
 OneBased<QLabel, 7> WeekLabels;
@@ -35,7 +36,7 @@ constexpr Layout NormalLayout{85, 449, 247, 257, 375};
 constexpr Layout WeekLayout{45, 489, 300, 320, 420};
 constexpr Layout MonthLayout{40, 500, 310, 330, 430};
 
-void layOut(Gui::ReminderForm& form, const Layout& l)
+void layOut(ReminderForm& form, const Layout& l)
 {
     form.setOuterTopAndHeight(l.formTop, l.formHeight);
     form.Label9->move(form.Label9->x(), l.label9Top);
@@ -48,12 +49,12 @@ void layOut(Gui::ReminderForm& form, const Layout& l)
 // the form may already be on screen.
 class Builder {
 public:
-    explicit Builder(Gui::ReminderForm& form) : form_(form), previous_(form.lastInTabOrder()) {}
+    explicit Builder(ReminderForm& form) : form_(form), previous_(form.lastInTabOrder()) {}
 
     // The box has no text of its own; spoken, it is called by what it stands for.
     QCheckBox* box(const QString& name, const QString& spoken, int left, int top, bool ticked)
     {
-        auto* b = Gui::MakeControl<QCheckBox>(form_.face(), name, {left, top, BoxSize, BoxSize});
+        auto* b = MakeControl<QCheckBox>(form_.face(), name, {left, top, BoxSize, BoxSize});
         b->setAccessibleName(spoken);
         b->setChecked(ticked);
         if (previous_)
@@ -65,7 +66,7 @@ public:
 
     QLabel* caption(const QString& name, const QString& text, int left, int top)
     {
-        auto* l = Gui::MakeControl<QLabel>(form_.face(), name, {left, top}, text);
+        auto* l = MakeControl<QLabel>(form_.face(), name, {left, top}, text);
         // Never narrower than designed; wider when the face needs it, so "LDOM" is not clipped.
         l->resize(std::max(CaptionWidth, l->width()), l->height());
         l->show();
@@ -73,7 +74,7 @@ public:
     }
 
 private:
-    Gui::ReminderForm& form_;
+    ReminderForm& form_;
     QWidget* previous_;
 };
 
@@ -82,7 +83,7 @@ QString numbered(const char* stem, int i)
     return QLatin1String(stem) + QString::number(i);
 }
 
-void buildWeekPanel(Gui::ReminderForm& form, const TReminderRec& rec)
+void buildWeekPanel(ReminderForm& form, const Common::TReminderRec& rec)
 {
     Builder build(form);
     for (int i = 1; i <= 7; ++i)
@@ -94,7 +95,7 @@ void buildWeekPanel(Gui::ReminderForm& form, const TReminderRec& rec)
     WeekPanelShown = true;
 }
 
-void buildMonthPanel(Gui::ReminderForm& form, const TReminderRec& rec)
+void buildMonthPanel(ReminderForm& form, const Common::TReminderRec& rec)
 {
     Builder build(form);
     for (int row = 1; row <= 3; ++row) {
@@ -113,7 +114,7 @@ void buildMonthPanel(Gui::ReminderForm& form, const TReminderRec& rec)
 
 } // namespace
 
-void BuildDayPanel(Gui::ReminderForm& form, int slot)
+void BuildDayPanel(ReminderForm& form, int slot)
 {
     const int k = form.cmbFrequency->currentIndex();
     form.applyIntervalRule();
@@ -136,16 +137,26 @@ void BuildDayPanel(Gui::ReminderForm& form, int slot)
         MonthPanelShown = false;
     }
 
-    const TReminderRec& rec = Reminders[slot];
-    if (k >= frOneTime && k <= frEveryNYears) {
+    const Common::TReminderRec& rec = Common::Reminders[slot];
+    if (k >= Common::frOneTime && k <= Common::frEveryNYears) {
         layOut(form, NormalLayout);
-    } else if (k == frNTimesPerWeek) {
+    } else if (k == Common::frNTimesPerWeek) {
         buildWeekPanel(form, rec);
         layOut(form, WeekLayout);
-    } else if (k == frNTimesPerMonth) {
+    } else if (k == Common::frNTimesPerMonth) {
         buildMonthPanel(form, rec);
         layOut(form, MonthLayout);
     }
 }
 
-} // namespace Common
+void AttachDayPanel(ReminderForm& form)
+{
+    // A form made anew carries no day boxes, so the first build destroys none.
+    WeekPanelShown = false;
+    MonthPanelShown = false;
+    // activated fires on the user's choice only, never when the load sets the index.
+    QObject::connect(form.cmbFrequency, &QComboBox::activated, &form,
+                     [&form] { Guarded([&form] { BuildDayPanel(form, Common::CurRec); }); });
+}
+
+} // namespace Gui

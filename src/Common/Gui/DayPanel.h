@@ -11,10 +11,8 @@
 #include <cassert>
 
 namespace Gui {
-class ReminderForm;
-}
 
-namespace Common {
+class ReminderForm;
 
 // Controls numbered from 1, as the record's flags they stand for. QPointer, because the form
 // that owns them may go first.
@@ -39,6 +37,10 @@ extern bool MonthPanelShown;
 
 // Applies the interval rule, removes whatever day boxes exist (on either form), lays the form
 // out for its frequency and, for 12 and 13, creates the boxes ticked from the slot's flags.
-void BuildDayPanel(Gui::ReminderForm& form, int slot);
+void BuildDayPanel(ReminderForm& form, int slot);
 
-} // namespace Common
+// For the add and edit forms as they are made: no boxes yet, and the frequency the user picks
+// rebuilds them for slot CurRec.
+void AttachDayPanel(ReminderForm& form);
+
+} // namespace Gui

@@ -16,25 +16,25 @@
 
 #include <optional>
 
-namespace Common {
+namespace Gui {
 namespace {
 
 // Julian day of 1970-01-01, the epoch of sys_days.
 constexpr qint64 EpochJulianDay = 2440588;
 
-QDate toQDate(Date d)
+QDate toQDate(Common::Date d)
 {
     return QDate::fromJulianDay(d.time_since_epoch().count() + EpochJulianDay);
 }
 
-Date fromQDate(QDate d)
+Common::Date fromQDate(QDate d)
 {
-    return Date(std::chrono::days(d.toJulianDay() - EpochJulianDay));
+    return Common::Date(std::chrono::days(d.toJulianDay() - EpochJulianDay));
 }
 
 // The notes as typed, line breaks as CR LF. The raw text, because the plain one turns
 // no-break spaces into spaces.
-QString notesOf(const Gui::ReminderForm& form)
+QString notesOf(const ReminderForm& form)
 {
     QString notes = form.txtNotes->document()->toRawText();
     notes.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
@@ -44,7 +44,7 @@ QString notesOf(const Gui::ReminderForm& form)
 
 // The day boxes count only while they are on this form; otherwise the flags stay as stored.
 template <class Boxes>
-bool boxesOn(const Boxes& boxes, const Gui::ReminderForm& form)
+bool boxesOn(const Boxes& boxes, const ReminderForm& form)
 {
     for (int i = 1; i <= Boxes::size(); ++i)
         if (!boxes[i] || boxes[i]->parentWidget() != form.face())
@@ -61,14 +61,14 @@ void storeFlags(const Boxes& boxes, Flags& flags)
 
 } // namespace
 
-void LoadForm(Gui::ReminderForm& form, int slot)
+void LoadForm(ReminderForm& form, int slot)
 {
-    const TReminderRec& rec = Reminders[slot];
-    form.txtReminderText->setText(Gui::FromRecord(rec.ReminderText.view()));
+    const Common::TReminderRec& rec = Common::Reminders[slot];
+    form.txtReminderText->setText(FromRecord(rec.ReminderText.view()));
     form.loadedText = form.txtReminderText->text();
     form.cmbReminderType->setCurrentIndex(rec.ReminderType);
-    form.StartDate->load(toQDate(ParseDateText(rec.StartDate.view())));
-    form.EndDate->load(toQDate(ParseDateText(rec.EndDate.view())));
+    form.StartDate->load(toQDate(Common::ParseDateText(rec.StartDate.view())));
+    form.EndDate->load(toQDate(Common::ParseDateText(rec.EndDate.view())));
     form.cmbFrequency->setCurrentIndex(rec.Frequency);
     form.txtFreqInt->setText(QString::number(rec.FreqInt));
     if (form.hasDayPanel())
@@ -76,45 +76,45 @@ void LoadForm(Gui::ReminderForm& form, int slot)
     else
         form.applyIntervalRule();
     form.txtNoticeDays->setText(QString::number(rec.NoticeDays));
-    form.txtNotes->setPlainText(Gui::WithLineBreaks(Gui::FromRecord(rec.Notes.view())));
+    form.txtNotes->setPlainText(WithLineBreaks(FromRecord(rec.Notes.view())));
     form.loadedNotes = notesOf(form);
 }
 
-void CopyFormToRecord(const Gui::ReminderForm& form, TReminderRec& rec)
+void CopyFormToRecord(const ReminderForm& form, Common::TReminderRec& rec)
 {
     // Both texts are converted before anything is stored, so a refused one changes nothing;
     // a text the user left alone stays as its bytes are.
     const QString text = form.txtReminderText->text();
     const QString notes = notesOf(form);
     const std::optional<std::string> textBytes =
-        text == form.loadedText ? std::nullopt : std::optional(Gui::ToRecord(text, "Reminder Text"));
+        text == form.loadedText ? std::nullopt : std::optional(ToRecord(text, "Reminder Text"));
     const std::optional<std::string> notesBytes =
-        notes == form.loadedNotes ? std::nullopt : std::optional(Gui::ToRecord(notes, "Reminder Notes"));
+        notes == form.loadedNotes ? std::nullopt : std::optional(ToRecord(notes, "Reminder Notes"));
     if (textBytes)
         rec.ReminderText = *textBytes;
     const int type = form.cmbReminderType->currentIndex();
-    if (type >= rtEventReminder && type <= rtMoneyReminder)
+    if (type >= Common::rtEventReminder && type <= Common::rtMoneyReminder)
         rec.ReminderType = std::uint8_t(type);
-    rec.StartDate = FormatDateText(fromQDate(form.StartDate->value()));
-    rec.EndDate = FormatDateText(fromQDate(form.EndDate->value()));
+    rec.StartDate = Common::FormatDateText(fromQDate(form.StartDate->value()));
+    rec.EndDate = Common::FormatDateText(fromQDate(form.EndDate->value()));
     const int k = form.cmbFrequency->currentIndex();
-    if (k >= frOneTime && k <= frNTimesPerMonth)
+    if (k >= Common::frOneTime && k <= Common::frNTimesPerMonth)
         rec.Frequency = std::uint8_t(k);
-    rec.FreqInt = StrToInt(Gui::ToRecord(form.txtFreqInt->text(), "Freq Interval"));
-    if (k == frNTimesPerWeek && boxesOn(WeekBoxes, form))
+    rec.FreqInt = Common::StrToInt(ToRecord(form.txtFreqInt->text(), "Freq Interval"));
+    if (k == Common::frNTimesPerWeek && boxesOn(WeekBoxes, form))
         storeFlags(WeekBoxes, rec.WeekDays);
-    if (k == frNTimesPerMonth && boxesOn(MonthBoxes, form))
+    if (k == Common::frNTimesPerMonth && boxesOn(MonthBoxes, form))
         storeFlags(MonthBoxes, rec.MonthDays);
-    rec.NoticeDays = StrToInt(Gui::ToRecord(form.txtNoticeDays->text(), "Notice days"));
+    rec.NoticeDays = Common::StrToInt(ToRecord(form.txtNoticeDays->text(), "Notice days"));
     if (notesBytes)
         rec.Notes = *notesBytes;
 }
 
-void StoreForm(const Gui::ReminderForm& form, int slot)
+void StoreForm(const ReminderForm& form, int slot)
 {
-    TReminderRec rec = Reminders[slot];
+    Common::TReminderRec rec = Common::Reminders[slot];
     CopyFormToRecord(form, rec);
-    Reminders[slot] = rec;
+    Common::Reminders[slot] = rec;
 }
 
-} // namespace Common
+} // namespace Gui

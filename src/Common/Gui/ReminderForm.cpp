@@ -4,7 +4,6 @@
 #include "Common/Gui/Application.h"
 #include "Common/Gui/Colours.h"
 #include "Common/Gui/DateField.h"
-#include "Common/Gui/DayPanel.h"
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/Gui/MessageBoxes.h"
 #include "Common/Gui/Modal.h"
@@ -150,9 +149,6 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d, const std::function<void
 
     if (d.editable) {
         action_->setDefault(true);
-        // A form made anew carries no day boxes, so the first build destroys none.
-        Common::WeekPanelShown = false;
-        Common::MonthPanelShown = false;
         txtFreqInt->installEventFilter(this);
         // Enter or an access key presses the action button while the focus stays in the
         // interval field; its check runs here first, connected ahead of the form's own handler.
@@ -160,8 +156,6 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d, const std::function<void
             if (!txtFreqInt->isHidden())
                 txtFreqIntExit();
         });
-        // activated fires on the user's choice only, never when the load sets the index.
-        connect(cmbFrequency, &QComboBox::activated, this, [this] { cmbFrequencyChange(); });
     } else {
         for (QWidget* w : std::initializer_list<QWidget*>{txtReminderText, StartDate, EndDate, cmbReminderType,
                                                            cmbFrequency, txtFreqInt, txtNoticeDays, txtNotes}) {
@@ -277,11 +271,6 @@ void ReminderForm::txtFreqIntExit()
             txtFreqInt->setText(QStringLiteral("1"));
         }
     });
-}
-
-void ReminderForm::cmbFrequencyChange()
-{
-    Guarded([this] { Common::BuildDayPanel(*this, Common::CurRec); });
 }
 
 } // namespace Gui

@@ -98,7 +98,6 @@ protected:
 
 private:
     void txtFreqIntExit();
-    void cmbFrequencyChange();
     void applyOuterGeometry();
 
     QWidget* face_;
