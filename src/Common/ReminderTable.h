@@ -70,10 +70,6 @@ HostHooks& Host();
 // the open error rather than silently counting as no data).
 bool FileExists(const std::string& name);
 
-// Writes all of `data` to `fd`, going on after interruptions; a write that makes no progress
-// counts as a full disk. Throws EInOutError.
-void WriteAll(int fd, const char* data, std::size_t size);
-
 // Replaces slots 1..N with the N records of the data file. Throws EInOutError, "File access
 // denied" for anything but a regular file (a FIFO, a device) before opening it; when the file
 // holds a record of the wrong version, or more than MaxReminders records, shows the message

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <ctime>
+#include <fcntl.h>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace Quorvdat {
 
@@ -45,6 +47,20 @@ struct DataFileRefused {};
 Common::ECalendarError fileError(const std::string& file, const std::exception& e)
 {
     return Common::ECalendarError(file + ": " + e.what());
+}
+
+// With standard output closed, the next file opened (the lock, the data file) would take its
+// descriptor and get what is written there; /dev/null takes it instead. False when it was closed.
+bool standardOutputWasOpen()
+{
+    if (::fcntl(STDOUT_FILENO, F_GETFD) != -1)
+        return true;
+    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd >= 0 && fd != STDOUT_FILENO) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+    return false;
 }
 
 void loadDataFile()
@@ -130,6 +146,10 @@ std::optional<int> RunCalendarCommand(int argc, const char* const argv[], std::o
             return 1;
         }
         const std::string file = argv[i + 1];
+        if (!standardOutputWasOpen() && exporting && file == "-") {
+            err << "quorvel: standard output is closed; nothing was exported\n";
+            return 1;
+        }
         if (!lockDataFile()) {
             err << "quorvel: Quorvel is already running with " << Common::DataFileName
                 << "; close it and try again\n";

@@ -24,7 +24,8 @@ protected:
     };
 
     // Without any display: no DISPLAY, no WAYLAND_DISPLAY, no platform chosen.
-    Outcome run(const QStringList& args)
+    // shell: a command for sh to run the program with ("$0" is the program), or none.
+    Outcome run(const QStringList& args, const QString& shell = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QUORVEL_TEST_SCRIPT"})
@@ -32,7 +33,10 @@ protected:
         QProcess program;
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(QString::fromStdString(dir_.path().string()));
-        program.start(QStringLiteral(QUORVEL_EXE), args);
+        if (shell.isEmpty())
+            program.start(QStringLiteral(QUORVEL_EXE), args);
+        else
+            program.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), shell, QStringLiteral(QUORVEL_EXE)} + args);
         EXPECT_TRUE(program.waitForFinished(30000));
         return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
                 QString::fromUtf8(program.readAllStandardOutput()), QString::fromUtf8(program.readAllStandardError())};
@@ -50,6 +54,20 @@ TEST_F(CalendarCommandProcessTest, BothCommandsRunWithoutADisplay)
     EXPECT_EQ(exported.code, 0) << exported.err.toStdString();
     EXPECT_TRUE(exported.out.contains(QStringLiteral("SUMMARY:Picnic\r\n")));
     EXPECT_EQ(exported.err, QStringLiteral("Exported 1 reminders to standard output\n"));
+}
+
+TEST_F(CalendarCommandProcessTest, ExportToAClosedStandardOutputFails)
+{
+    const std::string before = RecordBytes({MakeRecord({.text = "Keep me"})});
+    WriteFile(dir_.path() / "Quorvdat.Dat", before);
+    const Outcome closed = run({QStringLiteral("--export-ics"), QStringLiteral("-")}, QStringLiteral("exec \"$0\" \"$@\" >&-"));
+    EXPECT_EQ(closed.code, 1);
+    EXPECT_EQ(closed.err, QStringLiteral("quorvel: standard output is closed; nothing was exported\n"));
+    EXPECT_EQ(ReadFile(dir_.path() / "Quorvdat.Dat"), before);
+    // The import has only its report for standard output, which may go nowhere.
+    WriteFile(dir_.path() / "picnic.ics", OneEvent);
+    EXPECT_EQ(run({QStringLiteral("--import-ics"), QStringLiteral("picnic.ics")}, QStringLiteral("exec \"$0\" \"$@\" >&-")).code, 0);
+    EXPECT_EQ(ReadFile(dir_.path() / "Quorvdat.Dat").size(), 2 * Common::RecordSize);
 }
 
 TEST_F(CalendarCommandProcessTest, ALockedDataFileIsLeftAlone)
