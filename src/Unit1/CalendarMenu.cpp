@@ -133,15 +133,14 @@ void ImportFromICalendar(TfrmGrid& window)
         try {
             result = Common::ImportCalendarFile(path);
         } catch (const Common::ECalendarError& e) {
-            window.ShowReminderList();
+            window.Refresh({});
             Gui::ShowWarning(QString::fromUtf8(e.what()));
             return;
         } catch (...) {
-            window.ShowReminderList();
+            window.Refresh({});
             throw;
         }
-        Common::LoadReminders();
-        window.ShowReminderList();
+        window.Refresh({.table = TableState::Stale});
         Gui::ShowInformation(report(result.lines, Common::ImportSummary(result, file.toStdString())));
     });
 }

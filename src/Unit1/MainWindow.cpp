@@ -23,13 +23,10 @@
 #include "VInfoF/VersionInfo.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -60,28 +57,6 @@ public:
     {
         return Gui::WithLineBreaks(value.toString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
     }
-};
-
-// A list cell that keeps its text itself: the toolkit's item keeps every value in a list of
-// its own, one more allocation for each of the 3000 cells of a full table.
-class ListCell : public QTableWidgetItem {
-public:
-    explicit ListCell(QString text) : QTableWidgetItem(UserType), text_(std::move(text)) {}
-
-    QVariant data(int role) const override
-    {
-        return role == Qt::DisplayRole || role == Qt::EditRole ? QVariant(text_) : QTableWidgetItem::data(role);
-    }
-    void setData(int role, const QVariant& value) override
-    {
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            text_ = value.toString();
-        QTableWidgetItem::setData(role, value);   // tells the grid
-    }
-    QTableWidgetItem* clone() const override { return new ListCell(*this); }
-
-private:
-    QString text_;
 };
 
 QWidget* topLevelOf(const QWindow* window)
@@ -317,63 +292,6 @@ void TfrmGrid::FormActivate()
     });
 }
 
-void TfrmGrid::ShowReminderList()
-{
-    rowSlots_.clear();
-    for (int slot = 1; slot <= Common::RecCount; ++slot)
-        if (!Common::Reminders[slot].isDeleted())
-            rowSlots_.push_back(slot);
-    const int rows = int(rowSlots_.size());
-    StringGrid1->setRowCount(rows);
-
-    {
-        // One change for the whole list rather than one for each of its cells.
-        const QSignalBlocker quiet(StringGrid1->model());
-        for (int row = 0; row < rows; ++row) {
-            const Common::TReminderRec& rec = Common::Reminders[rowSlots_[std::size_t(row)]];
-            StringGrid1->setItem(row, 0, new ListCell(Gui::FromRecord(rec.ReminderText.view())));
-            StringGrid1->setItem(row, 1, new ListCell(Gui::FromRecord(rec.StartDate.view())));
-            StringGrid1->setItem(row, 2, new ListCell(Gui::FromRecord(rec.Notes.view())));
-        }
-    }
-    if (rows > 0)
-        emit StringGrid1->model()->dataChanged(StringGrid1->model()->index(0, 0),
-                                               StringGrid1->model()->index(rows - 1, 2));
-    if (rows > 0)
-        SelectRow(1);
-
-    NoItems->setText(QString::number(rows) + QStringLiteral(" reminders"));
-    NoItems->adjustSize();
-    // The caption names the file only; this says which one, wherever the program was started.
-    NoItems->setToolTip(QFileInfo(QFile::decodeName(Common::DataFileName.c_str())).absoluteFilePath());
-}
-
-int TfrmGrid::CurrentRow() const
-{
-    return StringGrid1->rowCount() == 0 ? 0 : StringGrid1->currentRow() + 1;
-}
-
-void TfrmGrid::SelectRow(int r)
-{
-    StringGrid1->setCurrentCell(r - 1, 0);
-}
-
-int TfrmGrid::RowCount() const
-{
-    return StringGrid1->rowCount();
-}
-
-int TfrmGrid::SlotOfRow(int r) const
-{
-    return rowSlots_.at(std::size_t(r - 1));
-}
-
-int TfrmGrid::RowOfSlot(int slot) const
-{
-    const auto it = std::find(rowSlots_.begin(), rowSlots_.end(), slot);
-    return it == rowSlots_.end() ? 0 : int(it - rowSlots_.begin()) + 1;
-}
-
 void TfrmGrid::btnExitClick()
 {
     close();
@@ -398,24 +316,23 @@ void TfrmGrid::btnSortByTextClick()
 void TfrmGrid::SortByDate()
 {
     Common::SortTableByDate();
-    ShowReminderList();
-    Common::SaveReminders();
+    Refresh({.table = TableState::Unsaved});
 }
 
 void TfrmGrid::SortByText()
 {
     Common::SortTableByText();
-    ShowReminderList();
-    Common::SaveReminders();
+    Refresh({.table = TableState::Unsaved});
 }
 
 void TfrmGrid::btnCheckRemsClick()
 {
-    Unit3::CheckRunDialogs dialogs([this] { ShowReminderList(); });
+    // The run's Acknowledge has saved; its slot keeps its row unless the reminder finished.
+    Unit3::CheckRunDialogs dialogs([this] { Refresh({.slot = Common::CurRec}); });
     Unit3::CheckRemindersAndSave(dialogs);
     // Even when the save failed, the table goes back to the file and the list follows, so
     // that every row again stands for its slot before the next command.
-    Gui::Guarded([this] { ReloadList(); });
+    Gui::Guarded([this] { Refresh({.table = TableState::Stale}); });
 }
 
 void TfrmGrid::btnPrintRemsClick()
@@ -438,16 +355,7 @@ void TfrmGrid::btnAddRemClick()
         return;
     // "Add it now" has saved the new reminder; any other way out leaves it unsaved in the
     // table, so the table goes back to what the file holds.
-    Gui::Guarded([this] { ReloadList(); });
-}
-
-void TfrmGrid::ReloadList()
-{
-    if (Common::FileExists(Common::DataFileName))
-        Common::LoadReminders();
-    else
-        Common::RecCount = 0;   // nothing has been saved yet
-    ShowReminderList();
+    Gui::Guarded([this] { Refresh({.table = TableState::Stale}); });
 }
 
 void TfrmGrid::btnEditClick()
@@ -460,8 +368,7 @@ void TfrmGrid::StringGrid1DblClick()
     Gui::Guarded([this] {
         if (!TakeSelectedRow() || !Unit4::EditReminder(Common::CurRec))
             return;
-        ShowReminderList();
-        SelectRow(RowOfSlot(Common::CurRec));
+        Refresh({.slot = Common::CurRec, .row = RowOfSlot(Common::CurRec)});
     });
 }
 
@@ -478,9 +385,7 @@ void TfrmGrid::btnDeleteRemClick()
         if (Common::DelResult != Common::drDelete)
             return;
         Common::ChangeAndSave(Common::CurRec, [] { Common::Reminders[Common::CurRec].Deleted = 1; });
-        Common::LoadReminders();
-        ShowReminderList();
-        Reselect(row);
+        Refresh({.table = TableState::Stale, .row = row});
     });
 }
 
@@ -496,9 +401,9 @@ void TfrmGrid::btnAckClick()
             return;
         const int row = CurrentRow();
         Common::ChangeAndSave(Common::CurRec, [] { Common::AdvanceReminder(Common::CurRec); });
-        Common::LoadReminders();
-        ShowReminderList();
-        Reselect(row);
+        // A finished reminder leaves a gap the file does not have; one that moved on keeps its row.
+        const bool finished = Common::Reminders[Common::CurRec].isDeleted();
+        Refresh({.table = finished ? TableState::Stale : TableState::Saved, .slot = Common::CurRec, .row = row});
         btnAck->setText(QStringLiteral("Pausing..."));
         btnAck->setEnabled(false);
         // QTimer restarts its count on every setInterval, even to the same value; only a
@@ -517,15 +422,6 @@ bool TfrmGrid::TakeSelectedRow()
         return false;
     Common::CurRec = SlotOfRow(row);
     return true;
-}
-
-void TfrmGrid::Reselect(int row)
-{
-    // The list may have lost its last row.
-    row = std::min(row, RowCount());
-    Common::CurRec = row >= 1 ? SlotOfRow(row) : 0;
-    if (row >= 1)
-        SelectRow(row);
 }
 
 bool TfrmGrid::eventFilter(QObject* watched, QEvent* event)

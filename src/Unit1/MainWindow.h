@@ -2,6 +2,8 @@
 #pragma once
 // The main window: the reminder list and the buttons of the main-window commands.
 
+#include "Unit1/ListRefresh.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -33,6 +35,11 @@ public:
 
     // Rebuilds the grid and the count label from the table; row 1 becomes current.
     void ShowReminderList();
+    // The one way back to a consistent window after anything changed the table: saves what
+    // the file lacks, loads it where the table went stale, rebuilds the list (the changed
+    // row alone when every row keeps its slot) and selects the row asked for. A failed save
+    // leaves the table and the list as the file is, and the error goes on.
+    void Refresh(const ListRefresh& change);
 
     // The current list row, numbered from 1; 0 when the list is empty.
     int CurrentRow() const;
@@ -91,11 +98,7 @@ private:
     void SortByText();
     // CurRec := the selected row's slot; false, leaving CurRec alone, when no row is selected.
     bool TakeSelectedRow();
-    // Makes the table equal to the data file again (empty when there is none) and rebuilds the list.
-    void ReloadList();
-    // After a change that may have shortened the list: keep row `row`, or take the new last
-    // one; CurRec follows the selected row.
-    void Reselect(int row);
+    void fillRow(int row);
     void focusWindowChanged(QWindow* window);
 
     QWidget* face_;               // the controls' parent, in the window's scroll area

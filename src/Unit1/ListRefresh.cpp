@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The reminder list: filled from the table, refreshed after every change, its rows' slots.
+#include "Unit1/ListRefresh.h"
+
+#include "Common/Errors.h"
+#include "Common/Gui/RecordText.h"
+#include "Common/ReminderTable.h"
+#include "Unit1/MainWindow.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <utility>
+
+namespace Unit1 {
+
+namespace {
+
+// A list cell that keeps its text itself: the toolkit's item keeps every value in a list of
+// its own, one more allocation for each of the 3000 cells of a full table.
+class ListCell : public QTableWidgetItem {
+public:
+    explicit ListCell(QString text) : QTableWidgetItem(UserType), text_(std::move(text)) {}
+
+    QVariant data(int role) const override
+    {
+        return role == Qt::DisplayRole || role == Qt::EditRole ? QVariant(text_) : QTableWidgetItem::data(role);
+    }
+    void setData(int role, const QVariant& value) override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            text_ = value.toString();
+        QTableWidgetItem::setData(role, value);   // tells the grid
+    }
+    QTableWidgetItem* clone() const override { return new ListCell(*this); }
+
+private:
+    QString text_;
+};
+
+std::vector<int> liveSlots()
+{
+    std::vector<int> live;
+    for (int slot = 1; slot <= Common::RecCount; ++slot)
+        if (!Common::Reminders[slot].isDeleted())
+            live.push_back(slot);
+    return live;
+}
+
+// The table as the file holds it; empty when there is no file, since nothing was saved.
+void reloadTable()
+{
+    if (Common::FileExists(Common::DataFileName))
+        Common::LoadReminders();
+    else
+        Common::RecCount = 0;
+}
+
+} // namespace
+
+void TfrmGrid::ShowReminderList()
+{
+    rowSlots_ = liveSlots();
+    const int rows = int(rowSlots_.size());
+    StringGrid1->setRowCount(rows);
+    {
+        // One change for the whole list rather than one for each of its cells.
+        const QSignalBlocker quiet(StringGrid1->model());
+        for (int row = 1; row <= rows; ++row)
+            fillRow(row);
+    }
+    if (rows > 0) {
+        emit StringGrid1->model()->dataChanged(StringGrid1->model()->index(0, 0),
+                                               StringGrid1->model()->index(rows - 1, 2));
+        SelectRow(1);
+    }
+
+    NoItems->setText(QString::number(rows) + QStringLiteral(" reminders"));
+    NoItems->adjustSize();
+    // The caption names the file only; this says which one, wherever the program was started.
+    NoItems->setToolTip(QFileInfo(QFile::decodeName(Common::DataFileName.c_str())).absoluteFilePath());
+}
+
+void TfrmGrid::fillRow(int row)
+{
+    const Common::TReminderRec& rec = Common::Reminders[SlotOfRow(row)];
+    StringGrid1->setItem(row - 1, 0, new ListCell(Gui::FromRecord(rec.ReminderText.view())));
+    StringGrid1->setItem(row - 1, 1, new ListCell(Gui::FromRecord(rec.StartDate.view())));
+    StringGrid1->setItem(row - 1, 2, new ListCell(Gui::FromRecord(rec.Notes.view())));
+}
+
+void TfrmGrid::Refresh(const ListRefresh& change)
+{
+    if (change.table == TableState::Unsaved) {
+        try {
+            Common::SaveReminders();
+        } catch (const Common::EDataFileChanged&) {
+            throw;   // the file as it is now is loaded and listed already
+        } catch (...) {
+            // What the file lacks is dropped, so that no later save writes it unasked; when
+            // the file cannot be read either, the list at least shows the table.
+            try {
+                reloadTable();
+            } catch (const Common::EInOutError&) {
+            }
+            ShowReminderList();
+            throw;
+        }
+    }
+    if (change.table == TableState::Stale)
+        reloadTable();
+
+    // Rows that keep their slots need no new cells but the changed slot's: with a full
+    // table, rebuilding all 3000 cells after each acknowledge is what a user would notice.
+    const int row = change.slot > 0 ? RowOfSlot(change.slot) : 0;
+    if (row > 0 && liveSlots() == rowSlots_) {
+        fillRow(row);
+    } else {
+        ShowReminderList();
+    }
+
+    if (change.row > 0) {
+        // The list may have lost its last row.
+        const int kept = std::min(change.row, RowCount());
+        Common::CurRec = kept >= 1 ? SlotOfRow(kept) : 0;
+        if (kept >= 1)
+            SelectRow(kept);
+    }
+}
+
+int TfrmGrid::CurrentRow() const
+{
+    return StringGrid1->rowCount() == 0 ? 0 : StringGrid1->currentRow() + 1;
+}
+
+void TfrmGrid::SelectRow(int r)
+{
+    StringGrid1->setCurrentCell(r - 1, 0);
+}
+
+int TfrmGrid::RowCount() const
+{
+    return StringGrid1->rowCount();
+}
+
+int TfrmGrid::SlotOfRow(int r) const
+{
+    return rowSlots_.at(std::size_t(r - 1));
+}
+
+int TfrmGrid::RowOfSlot(int slot) const
+{
+    const auto it = std::find(rowSlots_.begin(), rowSlots_.end(), slot);
+    return it == rowSlots_.end() ? 0 : int(it - rowSlots_.begin()) + 1;
+}
+
+} // namespace Unit1
