@@ -5,6 +5,7 @@
 
 #include "Common/Gui/DateField.h"
 
+#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -179,6 +180,37 @@ TEST_F(DateFieldTest, OneTabStopPerDateFieldArrowsStepTheSections)
             EXPECT_EQ(sections, QList<int>({0, 1, 2, 2, 1}));
             EXPECT_EQ(QApplication::focusWidget(), field) << "the arrows stay in the field";
         });
+    }
+}
+
+TEST_F(DateFieldTest, DropDownKeysOpenTheCalendarAndNeverChangeTheDate)
+{
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Alt+Down", Qt::Key_Down, Qt::AltModifier},
+                {"Alt+Up", Qt::Key_Up, Qt::AltModifier},
+                {"F4", Qt::Key_F4, Qt::NoModifier}};
+    for (const char* locale : {"en_US", "de_DE", "ja_JP"}) {
+        LocaleWindow window{QLocale(QLatin1String(locale))};
+        for (const auto& k : keys) {
+            for (int section = 0; section < 3; ++section) {
+                SCOPED_TRACE(std::string(locale) + ' ' + k.name + " in section " + std::to_string(section));
+                window.field->load(QDate(2024, 8, 31));
+                window.field->setFocus(Qt::TabFocusReason);
+                window.field->setCurrentSectionIndex(section);
+                QTest::keyClick(window.field, k.key, k.modifiers);
+                QWidget* popup = QApplication::activePopupWidget();
+                ASSERT_NE(popup, nullptr) << "no calendar opened";
+                auto* calendar = popup->findChild<QCalendarWidget*>();
+                ASSERT_NE(calendar, nullptr);
+                EXPECT_EQ(calendar->selectedDate(), QDate(2024, 8, 31));
+                QTest::keyClick(popup, Qt::Key_Escape);
+                ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 2000));
+                EXPECT_EQ(window.field->value(), QDate(2024, 8, 31));
+            }
+        }
     }
 }
 

@@ -6,24 +6,30 @@
 
 #include "Common/Errors.h"
 #include "Common/Gui/EditorTransfer.h"
+#include "Common/Gui/RecordText.h"
 #include "Unit2/DeleteForm.h"
 #include "Unit4/EditForm.h"
 #include "Unit5/AddForm.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include "Common/Gui/DateField.h"
 #include <QDateEdit>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 using namespace Common;
 using namespace Gui;
@@ -253,18 +259,98 @@ TEST_F(EditorFormsTest, LoadShowsEveryField)
     }
 }
 
-TEST_F(EditorFormsTest, StoringCutsTextsAndKeepsLineBreaksAsCrLf)
+TEST_F(EditorFormsTest, TextFieldsTakeNoMoreThanTheRecordHolds)
 {
     FillTable({oneTimeReminder()});
     LoadEditForm(1);
     auto* form = Unit4::FormEdit;
-    form->txtReminderText->setText(QString(60, QLatin1Char('x')));
-    form->txtNotes->setPlainText(QString(300, QLatin1Char('n')));
-    StoreEditForm(1);
-    EXPECT_EQ(Reminders[1].ReminderText.len, 50);
-    EXPECT_EQ(Reminders[1].ReminderText.str(), std::string(50, 'x'));
-    EXPECT_EQ(Reminders[1].Notes.len, 255);
+    const auto paste = [](QWidget* field, const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    };
+    struct Case {
+        const char* name;
+        QWidget* field;
+        QString start;                           // the field's text before the input
+        std::function<void(QWidget*)> input;
+        QString shown;                           // the field's text afterwards
+        bool hint;
+    };
+    const QString x49(49, QLatin1Char('x'));
+    const QString n253(253, QLatin1Char('n'));
+    const Case cases[] = {
+        {"text typed past 50", form->txtReminderText, {},
+         [](QWidget* f) { QTest::keyClicks(f, QString(72, QLatin1Char('t'))); }, QString(50, QLatin1Char('t')), true},
+        {"text pasted into the middle", form->txtReminderText, QStringLiteral("ab"),
+         [&](QWidget* f) { static_cast<QLineEdit*>(f)->setCursorPosition(1); paste(f, QString(60, QLatin1Char('p'))); },
+         QStringLiteral("a") + QString(48, QLatin1Char('p')) + QStringLiteral("b"), true},
+        {"an accent typed apart joins its letter", form->txtReminderText, x49,
+         [](QWidget* f) {
+             QTest::keyClick(f, Qt::Key_E);
+             QKeyEvent accent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\u0301"));
+             QApplication::sendEvent(f, &accent);
+         },
+         x49 + QStringLiteral("e\u0301"), false},
+        {"notes typed past 255", form->txtNotes, {},
+         [](QWidget* f) { QTest::keyClicks(f, QString(365, QLatin1Char('n'))); }, QString(255, QLatin1Char('n')), true},
+        {"a line break counts two: it fits in two", form->txtNotes, n253,
+         [](QWidget* f) { QTest::keyClick(f, Qt::Key_Return); }, n253 + QLatin1Char('\n'), false},
+        {"a line break counts two: not in one", form->txtNotes, n253 + QLatin1Char('n'),
+         [](QWidget* f) { QTest::keyClick(f, Qt::Key_Return); }, n253 + QLatin1Char('n'), true},
+        {"notes pasted past 255, cut before a break", form->txtNotes, n253,
+         [&](QWidget* f) { paste(f, QStringLiteral("a\nb")); }, n253 + QLatin1Char('a'), true},
+    };
+    whileShown(*form, [&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            QToolTip::hideText();   // hidden after a short fade
+            ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+            if (auto* line = qobject_cast<QLineEdit*>(c.field))
+                line->setText(c.start);
+            else
+                form->txtNotes->setPlainText(c.start);
+            c.field->setFocus();
+            if (auto* notes = qobject_cast<QPlainTextEdit*>(c.field))
+                notes->moveCursor(QTextCursor::End);
+            c.input(c.field);
+            const QString shown = c.field == form->txtNotes ? form->txtNotes->toPlainText() : form->txtReminderText->text();
+            EXPECT_EQ(shown, c.shown);
+            EXPECT_EQ(QToolTip::isVisible(), c.hint);
+            if (c.hint) {
+                EXPECT_TRUE(QToolTip::text().contains(QLatin1String("holds at most"))) << QToolTip::text().toStdString();
+            }
+            // What is shown is what is stored, every character of it.
+            StoreEditForm(1);
+            const std::string stored = c.field == form->txtNotes ? Reminders[1].Notes.str() : Reminders[1].ReminderText.str();
+            EXPECT_EQ(Gui::WithLineBreaks(Gui::FromRecord(stored)), shown.normalized(QString::NormalizationForm_C));
+        }
+    });
+}
 
+TEST_F(EditorFormsTest, NotesLoadedLongerThanTheyStoreAreRefusedNotCut)
+{
+    // Lone CRs in old notes become line breaks of two bytes each.
+    std::string notes(200, 'n');
+    for (int i = 0; i < 55; ++i)
+        notes += '\r';
+    FillTable({MakeRecord({.notes = notes})});
+    const TReminderRec before = Reminders[1];
+    LoadEditForm(1);
+    Unit4::FormEdit->txtNotes->appendPlainText(QString());   // a change, so the notes are stored anew
+    try {
+        StoreEditForm(1);
+        ADD_FAILURE() << "stored";
+    } catch (const EConvertError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("Reminder Notes holds at most 255")) << e.what();
+    }
+    EXPECT_TRUE(sameBytes(Reminders[1], before));
+}
+
+TEST_F(EditorFormsTest, StoringKeepsLineBreaksAsCrLf)
+{
+    FillTable({oneTimeReminder()});
+    LoadEditForm(1);
+    auto* form = Unit4::FormEdit;
     form->txtNotes->setPlainText(QStringLiteral("first line\nsecond line"));
     StoreEditForm(1);
     EXPECT_EQ(Reminders[1].Notes.str(), "first line\r\nsecond line");

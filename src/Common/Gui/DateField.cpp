@@ -4,6 +4,9 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace Gui {
 
@@ -90,6 +93,15 @@ void DateField::focusOutEvent(QFocusEvent* event)
 
 void DateField::keyPressEvent(QKeyEvent* event)
 {
+    // The keys that open a drop-down open the calendar, as on every drop-down; the spin box
+    // would take Alt+Down for a step of the selected section.
+    const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+    const bool altArrow = held == Qt::AltModifier && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up);
+    if (altArrow || (event->key() == Qt::Key_F4 && held == Qt::NoModifier)) {
+        openCalendar();
+        event->accept();
+        return;
+    }
     // Left and Right step between the sections, one section at a time. A section that was
     // typed full has already moved on to the next one; Right then just stays there, so typing
     // "15" and "1" alike, each followed by Right, lands in the next section.
@@ -125,6 +137,21 @@ void DateField::keyPressEvent(QKeyEvent* event)
         dayDigitsSection_ = movedOnByTyping_ ? -1 : before;
     }
     keepTypedDay();
+}
+
+void DateField::openCalendar()
+{
+    if (!calendarPopup() || isReadOnly())
+        return;
+    // The field opens its calendar on a press of its arrow, and has no other way in.
+    QStyleOptionComboBox arrowOption;
+    arrowOption.initFrom(this);
+    arrowOption.editable = true;
+    arrowOption.subControls = QStyle::SC_All;
+    const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &arrowOption, QStyle::SC_ComboBoxArrow, this);
+    const QPointF at = arrow.center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    mousePressEvent(&press);
 }
 
 // A day typed before its month or year may not exist yet (29 before February 2028); the field

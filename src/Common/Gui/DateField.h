@@ -30,6 +30,7 @@ protected:
 
 private:
     void showFormat(const QString& format);
+    void openCalendar();
     QDate loaded_;
     QDate shownForLoaded_;
     void keepTypedDay();

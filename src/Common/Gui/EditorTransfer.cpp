@@ -2,6 +2,7 @@
 #include "Common/Gui/EditorTransfer.h"
 
 #include "Common/DateText.h"
+#include "Common/Errors.h"
 #include "Common/Gui/DateField.h"
 #include "Common/Gui/RecordText.h"
 #include "Common/Gui/ReminderForm.h"
@@ -59,6 +60,18 @@ void storeFlags(const Boxes& boxes, Flags& flags)
         flags.set(i, boxes[i]->isChecked());
 }
 
+// The fields refuse what does not fit as it is typed; a text loaded longer than its field
+// (lone CRs that became line breaks) is refused here rather than stored cut.
+template <std::size_t N>
+std::string whole(const QString& text, const Common::ShortString<N>&, std::string_view field)
+{
+    std::string bytes = ToRecord(text, field);
+    if (bytes.size() > N)
+        throw Common::EConvertError(std::string(field) + " holds at most " + std::to_string(N) + " characters, a line "
+                            "break counting as two; this text has " + std::to_string(bytes.size()) + ".");
+    return bytes;
+}
+
 } // namespace
 
 void LoadForm(ReminderForm& form, int slot)
@@ -87,9 +100,9 @@ void CopyFormToRecord(const ReminderForm& form, Common::TReminderRec& rec)
     const QString text = form.txtReminderText->text();
     const QString notes = notesOf(form);
     const std::optional<std::string> textBytes =
-        text == form.loadedText ? std::nullopt : std::optional(ToRecord(text, "Reminder Text"));
+        text == form.loadedText ? std::nullopt : std::optional(whole(text, rec.ReminderText, "Reminder Text"));
     const std::optional<std::string> notesBytes =
-        notes == form.loadedNotes ? std::nullopt : std::optional(ToRecord(notes, "Reminder Notes"));
+        notes == form.loadedNotes ? std::nullopt : std::optional(whole(notes, rec.Notes, "Reminder Notes"));
     if (textBytes)
         rec.ReminderText = *textBytes;
     const int type = form.cmbReminderType->currentIndex();

@@ -7,6 +7,7 @@
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/Gui/MessageBoxes.h"
 #include "Common/Gui/Modal.h"
+#include "Common/Gui/TextCapacity.h"
 #include "Common/Record.h"
 #include "Common/ReminderTable.h"
 #include "Common/TextConversion.h"
@@ -131,7 +132,10 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d, const std::function<void
     cmbFrequency = dropDown(face_, "cmbFrequency", d.cmbFrequency, Common::FrequencyLabels);
     txtFreqInt = MakeControl<QLineEdit>(face_, QStringLiteral("txtFreqInt"), d.txtFreqInt);
     txtNoticeDays = MakeControl<QLineEdit>(face_, QStringLiteral("txtNoticeDays"), d.txtNoticeDays);
-    txtNotes = MakeControl<QPlainTextEdit>(face_, QStringLiteral("txtNotes"), d.txtNotes);
+    auto* notes = MakeControl<CapacityTextEdit>(face_, QStringLiteral("txtNotes"), d.txtNotes);
+    notes->setCapacity(int(decltype(Common::TReminderRec::Notes)::Capacity));
+    txtNotes = notes;
+    KeepWithinCapacity(*txtReminderText, int(decltype(Common::TReminderRec::ReminderText)::Capacity));
     txtNotes->setTabChangesFocus(true);
     action_ = button(face_, d.actionName, d.actionText, d.action);
     btnCancel = button(face_, "btnCancel", d.cancelText, d.cancel);
