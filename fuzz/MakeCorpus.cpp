@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzz targets' starting inputs that hold records (fuzz_load, fuzz_advance,
-// fuzz_checkrun) from the record layout itself, so they can be rebuilt when it changes.
+// fuzz_catchup, fuzz_checkrun) from the record layout itself, so they can be rebuilt when it
+// changes.
 //   make_fuzz_corpus DIR          writes DIR/<target>/<name>
 //   make_fuzz_corpus --check DIR  exits 1 when a file in DIR differs from what it would write
 
@@ -64,6 +65,13 @@ std::vector<Input> Inputs()
     auto advance = [](const char* name, const TReminderRec& r, const char* today) {
         return Input{"fuzz_advance", name, RecordBytes({r}) + DaysSince(1, today)};
     };
+    // The start date comes from the distance: the record's own is overwritten.
+    auto catchUp = [](const char* name, const TReminderRec& r, const char* today, std::uint32_t daysBack) {
+        return Input{"fuzz_catchup", name, RecordBytes({r}) + DaysSince(1, today) + U32(daysBack)};
+    };
+    TReminderRec leapDays = MakeRecord({.frequency = frEveryNYears, .type = rtEventNotice, .freqInt = 4});
+    TReminderRec noticeOfMonthDays = MakeRecord({.frequency = frNTimesPerMonth, .type = rtEventNotice, .noticeDays = 5});
+    noticeOfMonthDays.MonthDays[29] = noticeOfMonthDays.MonthDays[30] = 1;
     auto checkRun = [](const char* name, std::uint32_t answers, const std::vector<TReminderRec>& records) {
         return Input{"fuzz_checkrun", name, DaysSince(1990, "01/05/2025") + U32(answers) + RecordBytes(records)};
     };
@@ -89,6 +97,14 @@ std::vector<Input> Inputs()
         advance("month-days", monthDays, "04/30/2025"),
         advance("monthly-jan-31", MakeRecord({.start = "01/31/2024", .frequency = frMonthly}), "01/31/2024"),
         advance("weekdays-task", weekDays, "03/09/2024"),
+
+        catchUp("monthly-jan-31", MakeRecord({.frequency = frMonthly, .type = rtEventNotice}), "12/21/2026",
+                std::uint32_t((ParseDateText("12/21/2026") - ParseDateText("01/31/1026")).count())),
+        catchUp("weekly-ended", MakeRecord({.end = "06/30/2026", .frequency = frWeekly, .type = rtEventNotice}),
+                "12/21/2026", 3000),
+        catchUp("leap-day-every-4-years", leapDays, "12/21/2026",
+                std::uint32_t((ParseDateText("12/21/2026") - ParseDateText("02/29/1896")).count())),
+        catchUp("month-days-with-notice", noticeOfMonthDays, "03/01/2025", 19),
 
         checkRun("bad-date", 2, {MakeRecord({.text = "Fine", .start = "01/05/2025"}),
                                  MakeRecord({.text = "Broken", .start = "13/45/2025"})}),

@@ -25,19 +25,22 @@ std::string expiryQuestion(const TReminderRec& r)
 }
 
 // Examines one slot until it says to go on: after Acknowledge, Print, Edit or an unknown
-// outcome the same reminder is looked at again with whatever date it now has.
-After examine(int slot, CheckRunUi& ui, int& shown)
+// outcome the same reminder is looked at again with whatever date it now has. today is read
+// again whenever the user has answered, since a box may stay open past midnight.
+After examine(int slot, CheckRunUi& ui, int& shown, Date& today)
 {
     for (;;) {
         TReminderRec& r = Reminders[slot];
         if (r.isDeleted())
             return After::NextSlot;
-        const Examination e = ExamineReminder(r, Today());
+        const Examination e = ExamineReminder(r, today);
         DueDate = e.due;
         NextDate = e.next;
         LastDate = e.last;
         if (e.attention == Attention::Expired) {
-            if (ui.AskYesNo(expiryQuestion(r)))
+            const bool yes = ui.AskYesNo(expiryQuestion(r));
+            today = Today();
+            if (yes)
                 r.Deleted = 1;
             return After::NextSlot;
         }
@@ -47,6 +50,7 @@ After examine(int slot, CheckRunUi& ui, int& shown)
         ++shown;
         CurRec = slot;
         ui.ShowCurrentReminder();
+        today = Today();
         switch (CurResult) {
         case crAcknowledge:
             AdvanceReminder(slot);
@@ -88,18 +92,12 @@ Examination ExamineReminder(TReminderRec& r, Date today)
     // does not bring it forward (one time, no days chosen, an interval of 0 or less) ends
     // the catch-up, so it cannot loop.
     if (r.ReminderType == rtEventNotice) {
-        while (today > e.next) {
-            const Date before = e.next;
-            e.next = AdvanceRecord(r).next;
-            if (r.isDeleted())
-                return e;
-            if (e.next <= before)
-                break;
-        }
-        if (today < e.next)
+        const CaughtUp caught = CatchUpRecord(r, e.due, e.next, e.last, today);
+        e.next = caught.next;
+        if (r.isDeleted() || today < e.next)
             return e;
         // Shown for the date it has reached.
-        e.due = ParseDateText(r.StartDate.view());
+        e.due = caught.due;
     }
     e.attention = Attention::Due;
     return e;
@@ -108,10 +106,11 @@ Examination ExamineReminder(TReminderRec& r, Date today)
 void CheckReminders(CheckRunUi& ui)
 {
     int shown = 0;
+    Date today = Today();
     // Taken once: nothing in the run adds or removes slots.
     const int count = RecCount;
     for (int slot = 1; slot <= count; ++slot) {
-        if (examine(slot, ui, shown) == After::StopRun)
+        if (examine(slot, ui, shown, today) == After::StopRun)
             return;
     }
     if (shown == 0)

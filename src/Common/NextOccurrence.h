@@ -29,6 +29,19 @@ struct AdvancedDates {
 };
 AdvancedDates AdvanceRecord(TReminderRec& r);
 
+// The check run's catch-up of a reminder that moves on from its own date (not a task), on any
+// record: r is moved on exactly as calling AdvanceRecord while today is later than the next
+// date would, stopping when a call finishes it or does not bring the next date forward. The
+// next date starts as windowStart, the first day of the notice window; due is the date
+// StartDate names and last the end date. Returns the date StartDate then names and the next
+// date the last of those calls left. Far behind, it costs as much as a few calls: the steps
+// between are jumped, and the new StartDate is written once.
+struct CaughtUp {
+    Date due;
+    Date next;
+};
+CaughtUp CatchUpRecord(TReminderRec& r, Date due, Date windowStart, Date last, Date today);
+
 // The date the reminder's rule gives after base, as AdvanceReminder would store it; nothing
 // for one time, an unknown rule, or a date past the years a date text can hold.
 std::optional<Date> NextRuleDate(const TReminderRec& r, Date base);

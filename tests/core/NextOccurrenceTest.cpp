@@ -4,12 +4,14 @@
 #include "Common/NextOccurrence.h"
 #include "Common/ReminderTable.h"
 #include "support/AdvanceProperty.h"
+#include "support/CatchUpOracle.h"
 #include "support/RecordFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <vector>
 #include <random>
@@ -318,6 +320,188 @@ TEST_F(NextOccurrence, RandomRecordsKeepTheInvariants)
                    << Reminders[1].StartDate.str() << "')";
         }
     }
+}
+
+// The check run's catch-up jumps over the occurrences in between; it must end exactly where
+// calling AdvanceReminder once per occurrence ends, from one year to ten thousand years behind.
+TEST_F(NextOccurrence, CatchUpEndsWhereTheOneByOneWalkEnds)
+{
+    struct Case {
+        const char* proves;
+        std::uint8_t frequency;
+        const char* monthDay;            // of the start date, whose year is set by the distance
+        std::int32_t freqInt = 1;
+        std::vector<int> days = {};      // chosen weekdays (1 = Sunday) or days of the month (31 = LDOM)
+        std::int32_t noticeDays = 0;
+        int endAfterYears = 0;           // end date that many years after the start; 0: 12/31/9999
+        int walkLimitYears = 10000;      // farthest distance worth walking one by one in a test
+    };
+    const Case cases[] = {
+        {"daily", frDaily, "03/01/", 1, {}, 0, 0, 100},
+        {"weekly", frWeekly, "01/09/", 1, {}, 0, 0, 1000},
+        {"every two weeks", frBiWeekly, "05/17/", 1, {}, 0, 0, 2025},
+        {"every 3 days", frEveryNDays, "02/28/", 3, {}, 0, 0, 100},
+        {"every 10 weeks", frEveryNWeeks, "07/04/", 10},
+        {"every 0 days does not move", frEveryNDays, "02/28/", 0},
+        {"every -2 days goes back once", frEveryNDays, "02/28/", -2},
+        {"every -1 weeks", frEveryNWeeks, "02/28/", -1},
+        {"monthly from the 15th", frMonthly, "01/15/", 1, {}, 0, 0, 1000},
+        {"monthly from Jan 31 is cut back and stays", frMonthly, "01/31/", 1, {}, 0, 0, 2025},
+        {"monthly from Mar 31 is cut back to the 30th", frMonthly, "03/31/", 1, {}, 0, 0, 1000},
+        {"monthly from the 29th until a common February", frMonthly, "01/29/", 1, {}, 0, 0, 1000},
+        {"last day of month, short month text", frLastDayOfMonth, "02/28/", 1, {}, 0, 0, 2025},
+        {"semi-annual from Aug 31", frSemiAnnually, "08/31/"},
+        {"semi-annual from Mar 31 meets only 30 days", frSemiAnnually, "03/31/"},
+        {"annual", frAnnually, "07/04/"},
+        {"annual from Feb 29", frAnnually, "02/29/"},
+        {"every 5 months from the 31st", frEveryNMonths, "01/31/", 5, {}, 0, 0, 2025},
+        {"every 13 months", frEveryNMonths, "10/30/", 13},
+        {"every 0 months", frEveryNMonths, "10/30/", 0},
+        {"every -3 months", frEveryNMonths, "10/30/", -3},
+        {"every 2 years", frEveryNYears, "12/31/", 2},
+        {"every 4 years from Feb 29 meets the century years", frEveryNYears, "02/29/", 4},
+        {"every 400 years from Feb 29", frEveryNYears, "02/29/", 400},
+        {"every 48 months from Feb 29", frEveryNMonths, "02/29/", 48},
+        {"every -1 years", frEveryNYears, "06/30/", -1},
+        {"Mon Wed Fri", frNTimesPerWeek, "03/08/", 1, {2, 4, 6}, 0, 0, 100},
+        {"Sundays only", frNTimesPerWeek, "03/08/", 1, {1}, 0, 0, 1000},
+        {"no weekday chosen", frNTimesPerWeek, "03/08/"},
+        {"days 15 and 30", frNTimesPerMonth, "02/15/", 1, {15, 30}, 0, 0, 1000},
+        {"last day of the month only", frNTimesPerMonth, "01/31/", 1, {31}, 0, 0, 2025},
+        {"day 30 only", frNTimesPerMonth, "01/30/", 1, {30}, 0, 0, 2025},
+        {"days 29 and 30 from February", frNTimesPerMonth, "02/10/", 1, {29, 30}, 0, 0, 1000},
+        {"days 29 and 30 from February, with notice", frNTimesPerMonth, "02/10/", 1, {29, 30}, 5, 0, 1000},
+        {"day 1 and the last day", frNTimesPerMonth, "04/30/", 1, {1, 31}, 0, 0, 1000},
+        {"every day of the month", frNTimesPerMonth, "06/06/", 1,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
+          29, 30},
+         0, 0, 10},
+        {"no day of the month chosen", frNTimesPerMonth, "06/06/"},
+        {"notice days open the window earlier", frWeekly, "01/09/", 1, {}, 30, 0, 100},
+        {"negative notice: the first move is not forward", frWeekly, "01/09/", 1, {}, -10, 0, 100},
+        {"negative notice shorter than a step", frMonthly, "01/31/", 1, {}, -10, 0, 100},
+        {"end date reached during the walk", frWeekly, "01/09/", 1, {}, 0, 5},
+        {"end date reached by a month rule", frMonthly, "01/31/", 1, {}, 0, 7},
+        {"one time", frOneTime, "01/09/"},
+        {"unknown rule", 20, "01/09/", 1, {}, 3},
+    };
+    // Today, and how many years before it each walk starts (some in leap years before a century).
+    const Date nearNow = MakeDate(2026, 12, 21);
+    const Date lastYears = MakeDate(9999, 12, 30);
+    const std::pair<Date, int> distances[] = {
+        {nearNow, 0}, {nearNow, 1}, {nearNow, 10}, {nearNow, 30}, {nearNow, 100}, {nearNow, 930}, {nearNow, 1000},
+        {nearNow, 2025}, {lastYears, 1}, {lastYears, 9995},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [today, years] : distances) {
+            if (years > c.walkLimitYears)
+                continue;
+            const int startYear = int(std::chrono::year_month_day(today).year()) - years;
+            std::string start = c.monthDay + std::to_string(startYear);
+            start.insert(start.size() - std::to_string(startYear).size(), 4 - std::to_string(startYear).size(), '0');
+            if (!TryParseDateText(start))   // February 29 in a common year
+                start.replace(3, 2, "28");
+            SCOPED_TRACE(std::string(c.proves) + ", from " + start + " to " + FormatDateText(today));
+            RecordFields fields;
+            fields.start = start;
+            fields.end = c.endAfterYears == 0
+                             ? "12/31/9999"
+                             : FormatDateText(ParseDateText(start) + std::chrono::days(365 * c.endAfterYears));
+            fields.frequency = c.frequency;
+            fields.type = rtEventNotice;
+            fields.freqInt = c.freqInt;
+            fields.noticeDays = c.noticeDays;
+            TReminderRec rec = MakeRecord(fields);
+            for (int d : c.days) {
+                if (c.frequency == frNTimesPerWeek)
+                    rec.WeekDays[d] = 1;
+                else
+                    rec.MonthDays[d] = 1;
+            }
+            EXPECT_EQ(TestSupport::CatchUpMismatch(rec, today), "");
+        }
+    }
+}
+
+// Where a catch-up from a thousand years back ends, named outright, so that the comparison
+// above cannot pass on a walk that went wrong the same way twice.
+TEST_F(NextOccurrence, CatchUpFromAThousandYearsBack)
+{
+    struct Case {
+        const char* proves;
+        std::uint8_t frequency;
+        const char* start;
+        const char* expected;
+        std::int32_t freqInt = 1;
+        bool finished = false;
+        const char* end = "12/31/9999";
+    };
+    // Today is Monday 12/21/2026.
+    const Case cases[] = {
+        {"weekly from a Monday lands on today", frWeekly, "01/09/1026", "12/21/2026"},
+        {"monthly from Jan 31 keeps the 28th it was cut back to", frMonthly, "01/31/1026", "12/28/2026"},
+        {"last day of month writes a short month", frLastDayOfMonth, "02/28/1026", "12/31/2026"},
+        {"semi-annual from Aug 31 keeps the 28th", frSemiAnnually, "08/31/1026", "2/28/2027"},
+        {"annual from Feb 29 keeps the 28th", frAnnually, "02/29/1028", "02/28/2027"},
+        {"every 4 years from Feb 29 is cut back in 1100", frEveryNYears, "02/29/1028", "02/28/2028", 4},
+        {"every 400 years from Feb 29 of 1600 stays the 29th", frEveryNYears, "02/29/1600", "02/29/2400", 400},
+        {"weekly finished past its end date", frWeekly, "01/09/1026", "01/15/1027", 1, true, "01/10/1027"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proves);
+        RecordFields fields;
+        fields.start = c.start;
+        fields.end = c.end;
+        fields.frequency = c.frequency;
+        fields.type = rtEventNotice;
+        fields.freqInt = c.freqInt;
+        TReminderRec r = MakeRecord(fields);
+        const Date start = ParseDateText(c.start);
+        const CaughtUp caught = CatchUpRecord(r, start, start, ParseDateText(c.end), MakeDate(2026, 12, 21));
+        EXPECT_EQ(r.StartDate.str(), c.expected);
+        EXPECT_EQ(r.Deleted, c.finished ? 1 : 0);
+        EXPECT_EQ(caught.due, ParseDateText(c.expected));
+        EXPECT_EQ(caught.next, caught.due);
+    }
+}
+
+// Random rules, intervals, chosen days and notice days, from up to ten thousand years back.
+TEST_F(NextOccurrence, CatchUpOfRandomRulesEndsWhereTheWalkEnds)
+{
+    std::mt19937 rng(20261221);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const Date first = MakeDate(1, 1, 1), last = MakeDate(9999, 12, 31);
+    int compared = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const Date today = first + std::chrono::days(pick(0, int((last - first).count())));
+        // Distances and intervals spread evenly over their orders of magnitude.
+        auto spread = [&](double most) { return int(std::exp(std::uniform_real_distribution<double>(0, std::log(most))(rng))); };
+        const int backDays = spread(3652425);
+        const Date start = std::max(first, today - std::chrono::days(backDays));
+        RecordFields fields;
+        fields.type = rtEventNotice;
+        fields.frequency = std::uint8_t(pick(0, 14));
+        fields.start = FormatDateText(start);
+        fields.end = pick(0, 3) == 0 ? FormatDateText(start + std::chrono::days(pick(0, 3652425))) : "12/31/9999";
+        if (!TryParseDateText(fields.end))
+            fields.end = "12/31/9999";
+        fields.freqInt = pick(0, 9) == 0 ? pick(-50, 0) : spread(5000);
+        fields.noticeDays = pick(0, 2) == 0 ? pick(-40, 400) : 0;
+        TReminderRec rec = MakeRecord(fields);
+        for (int d = 1; d <= 7; ++d)
+            rec.WeekDays[d] = pick(0, 2) == 0;
+        const int chance = pick(0, 3) == 0 ? 80 : 8;   // some rules choose nearly every day
+        for (int d = 1; d <= 31; ++d)
+            rec.MonthDays[d] = pick(0, 99) < chance;
+        const std::string mismatch = TestSupport::CatchUpMismatch(rec, today, 3000);
+        if (mismatch == "too long")
+            continue;
+        ++compared;
+        ASSERT_EQ(mismatch, "") << "frequency " << int(rec.Frequency) << ", interval " << rec.FreqInt << ", notice "
+                                << rec.NoticeDays << ", start " << fields.start << ", end " << fields.end
+                                << ", today " << FormatDateText(today);
+    }
+    EXPECT_GT(compared, 2000) << "too few cases short enough to walk one by one";
 }
 
 } // namespace
