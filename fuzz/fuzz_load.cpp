@@ -26,6 +26,13 @@ struct ProgramEnded {};
 
 std::vector<std::string> g_messages;
 
+class FatalChecksThrow final : public DataFileHostLayer {
+public:
+    void ShowMessage(const std::string& text) override { g_messages.push_back(text); }
+    void EndProgram() override { throw ProgramEnded{}; }
+    void TableReloaded() override {}
+};
+
 void writeDataFile(const std::string& bytes)
 {
     std::ofstream out(DataFileName, std::ios::binary | std::ios::trunc);
@@ -121,8 +128,7 @@ void checkLoad(const std::string& bytes, int dataVersion)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzSupport::EnterScratchDirectory();
-    Host().showMessage = [](const std::string& message) { g_messages.push_back(message); };
-    Host().endProgram = [] { throw ProgramEnded{}; };
+    static FatalChecksThrow host;
     return 0;
 }
 

@@ -5,22 +5,24 @@
 #include "Common/DateText.h"
 #include "Common/Errors.h"
 
-#include "Common/FileAccess.h"
-
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Common {
 
-ReminderTable Reminders;
-std::int32_t RecCount = 0;
-std::int32_t CurRec = 0;
-std::string DataFileName(DefaultDataFileName);
+DataFile ProgramData;
+ReminderTable& Reminders = ProgramData.table;
+std::int32_t& RecCount = ProgramData.recCount;
+std::int32_t& CurRec = ProgramData.curRec;
+std::string& DataFileName = ProgramData.name;
 
 namespace {
 
@@ -35,17 +37,6 @@ bool versionAccepted(std::uint8_t recVersion)
     return recVersion == dataVersion || (recVersion == 2 && dataVersion == 3);
 }
 
-[[noreturn]] void fatal(std::string_view message)
-{
-    HostHooks& host = Host();
-    if (host.showMessage)
-        host.showMessage(std::string(message));
-    if (host.endProgram)
-        host.endProgram();
-    std::fflush(nullptr);
-    std::_Exit(0);
-}
-
 std::string absoluteName(const std::string& name)
 {
     char cwd[PATH_MAX];
@@ -53,16 +44,6 @@ std::string absoluteName(const std::string& name)
         return name;
     return std::string(cwd) + '/' + name;
 }
-
-// What this program last saw of the data file: a save may only replace the file it read or
-// wrote, and must know whether the table holds all of that file.
-struct SeenFile {
-    std::string name;                      // the data file's name made absolute; empty: nothing seen
-    std::optional<FileIdentity> identity;  // the file as last read or written
-    bool incomplete = false;               // the last load did not read the whole file
-};
-
-SeenFile seen;
 
 // A byte-for-byte copy of the file under the first free name of NAME.damaged, NAME.damaged.1 ...
 // Never overwrites anything; throws when the file cannot be read or the copy not written.
@@ -78,42 +59,11 @@ std::string keepCopyOf(AtomicWriter& writer)
     });
 }
 
-// The live slots, in slot order: what the file is to hold.
-std::string liveRecords()
-{
-    std::string bytes;
-    bytes.reserve(std::size_t(RecCount) * RecordSize);
-    for (int slot = 1; slot <= RecCount; ++slot)
-        if (!Reminders[slot].isDeleted())
-            bytes.append(reinterpret_cast<const char*>(&Reminders[slot]), RecordSize);
-    return bytes;
-}
-
-// The file changed behind the program's back: the table takes it as it is now.
-[[noreturn]] void reloadChangedFile()
-{
-    std::string loadError;
-    try {
-        LoadReminders();
-    } catch (const EInOutError& e) {
-        loadError = e.what();
-    }
-    if (Host().tableReloaded)
-        Host().tableReloaded();
-    throw EDataFileChanged(loadError);
-}
-
 } // namespace
 
 EDataFileChanged::EDataFileChanged(const std::string& loadError)
     : std::runtime_error(std::string(DataFileChangedMessage) + (loadError.empty() ? "" : "\r\r" + loadError))
 {
-}
-
-HostHooks& Host()
-{
-    static HostHooks hooks;
-    return hooks;
 }
 
 bool FileExists(const std::string& name)
@@ -122,13 +72,49 @@ bool FileExists(const std::string& name)
     return ::stat(name.c_str(), &st) == 0;
 }
 
-void LoadReminders()
+DataFile::DataFile(DataFileHost* host, std::string name) : name(std::move(name)), host_(host) {}
+
+void DataFile::showMessage(const std::string& text)
+{
+    if (host_)
+        host_->ShowMessage(text);
+}
+
+void DataFile::endProgram()
+{
+    if (host_)
+        host_->EndProgram();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void DataFile::fatal(std::string_view message)
+{
+    showMessage(std::string(message));
+    endProgram();
+}
+
+// The file changed behind the program's back: the table takes it as it is now.
+void DataFile::reloadChangedFile()
+{
+    std::string loadError;
+    try {
+        load();
+    } catch (const EInOutError& e) {
+        loadError = e.what();
+    }
+    if (host_)
+        host_->TableReloaded();
+    throw EDataFileChanged(loadError);
+}
+
+void DataFile::load()
 {
     // Until the whole file is in, a save must not replace it with what was read.
-    seen = SeenFile{absoluteName(DataFileName), std::nullopt, true};
+    seen_ = Seen{absoluteName(name), std::nullopt, true};
     // One record's worth beyond a full table tells a file that is too long from a damaged tail.
-    const FileContents file = ReadBounded(DataFileName, std::size_t(MaxReminders + 1) * RecordSize);
-    seen.identity = file.identity;
+    const FileContents file = ReadBounded(name, std::size_t(MaxReminders + 1) * RecordSize);
+    seen_.identity = file.identity;
 
     const auto* records = reinterpret_cast<const TReminderRec*>(file.bytes.data());
     const int whole = int(file.bytes.size() / RecordSize);
@@ -140,46 +126,55 @@ void LoadReminders()
         fatal(TooManyRecordsMessage);
     // Whole records only: the slot after them keeps its earlier contents.
     if (whole > 0)
-        std::memcpy(Reminders.data(), records, std::size_t(whole) * RecordSize);
-    RecCount = whole;
+        std::memcpy(table.data(), records, std::size_t(whole) * RecordSize);
+    recCount = whole;
     if (file.readError != 0) {
         errno = file.readError;
         throwErrno();
     }
     if (file.bytes.size() % RecordSize != 0)
         throw EInOutError(EInOutError::ReadBeyondEnd);
-    seen.incomplete = false;
+    seen_.incomplete = false;
 }
 
-void SaveReminders()
+// The live slots, in slot order: what the file is to hold.
+std::string DataFile::liveRecords() const
 {
-    const std::string name = absoluteName(DataFileName);
-    const bool seenThisFile = seen.name == name;
-    AtomicWriter writer(DataFileName);
+    std::string bytes;
+    bytes.reserve(std::size_t(recCount) * RecordSize);
+    for (int slot = 1; slot <= recCount; ++slot)
+        if (!table[slot].isDeleted())
+            bytes.append(reinterpret_cast<const char*>(&table[slot]), RecordSize);
+    return bytes;
+}
+
+void DataFile::save()
+{
+    const std::string absolute = absoluteName(name);
+    const bool seenThisFile = seen_.name == absolute;
+    AtomicWriter writer(name);
     const std::optional<FileIdentity> existing = writer.existing();
 
     // A file that is gone holds nothing a save could destroy; it is simply written anew.
-    if (seenThisFile && seen.identity && existing && !seen.identity->unchangedFrom(*existing))
+    if (seenThisFile && seen_.identity && existing && !seen_.identity->unchangedFrom(*existing))
         reloadChangedFile();
-    if (seenThisFile && seen.incomplete && existing) {
+    if (seenThisFile && seen_.incomplete && existing) {
         const std::string copy = keepCopyOf(writer);
-        seen.incomplete = false;
-        if (Host().showMessage)
-            Host().showMessage("The data file could not be read completely. A copy of it as it was is kept in "
-                               + absoluteName(copy) + "; the data file itself now holds the reminders the list shows.");
+        seen_.incomplete = false;
+        showMessage("The data file could not be read completely. A copy of it as it was is kept in "
+                    + absoluteName(copy) + "; the data file itself now holds the reminders the list shows.");
     }
-    seen = SeenFile{name, writer.replace(liveRecords()), false};
+    seen_ = Seen{absolute, writer.replace(liveRecords()), false};
 }
 
-bool CreateReminder()
+bool DataFile::create()
 {
-    if (RecCount >= MaxReminders) {
-        if (Host().showMessage)
-            Host().showMessage(std::string(TableFullMessage));
+    if (recCount >= MaxReminders) {
+        showMessage(std::string(TableFullMessage));
         return false;
     }
-    ++RecCount;
-    TReminderRec& rec = Reminders[RecCount];
+    ++recCount;
+    TReminderRec& rec = table[recCount];
     rec = TReminderRec{};
     rec.Deleted = 0;
     rec.RecVersion = ProgramMajorVersion;   // whatever start-up managed to read
@@ -190,17 +185,15 @@ bool CreateReminder()
     rec.Frequency = frOneTime;
     rec.FreqInt = 1;
     rec.NoticeDays = 0;
-    CurRec = RecCount;
+    curRec = recCount;
     return true;
 }
 
-namespace {
-
 // Saves; when the save fails, undo() takes back the change first.
-void saveOrUndo(const std::function<void()>& undo)
+void DataFile::saveOrUndo(const std::function<void()>& undo)
 {
     try {
-        SaveReminders();
+        save();
     } catch (const EDataFileChanged&) {
         throw;   // the table holds the file as it is now; its slots are other records'
     } catch (...) {
@@ -209,24 +202,50 @@ void saveOrUndo(const std::function<void()>& undo)
     }
 }
 
-} // namespace
-
-void ChangeAndSave(int slot, const std::function<void()>& change)
+void DataFile::changeAndSave(int slot, const std::function<void()>& change)
 {
-    const TReminderRec before = Reminders[slot];
+    const TReminderRec before = table[slot];
     change();
-    saveOrUndo([&] { Reminders[slot] = before; });
+    saveOrUndo([&] { table[slot] = before; });
 }
 
-void ChangeTableAndSave(const std::function<void()>& change)
+void DataFile::changeTableAndSave(const std::function<void()>& change)
 {
-    const std::int32_t count = RecCount;
-    const std::vector<TReminderRec> before(Reminders.data(), Reminders.data() + count);
+    const std::int32_t count = recCount;
+    const std::vector<TReminderRec> before(table.data(), table.data() + count);
     change();
     saveOrUndo([&] {
-        std::copy(before.begin(), before.end(), Reminders.data());
-        RecCount = count;
+        std::copy(before.begin(), before.end(), table.data());
+        recCount = count;
     });
+}
+
+DataFileHostLayer::DataFileHostLayer(DataFile& file) : file_(file), next_(file.host())
+{
+    file_.setHost(this);
+}
+
+DataFileHostLayer::~DataFileHostLayer()
+{
+    file_.setHost(next_);
+}
+
+void DataFileHostLayer::ShowMessage(const std::string& text)
+{
+    if (next_)
+        next_->ShowMessage(text);
+}
+
+void DataFileHostLayer::EndProgram()
+{
+    if (next_)
+        next_->EndProgram();
+}
+
+void DataFileHostLayer::TableReloaded()
+{
+    if (next_)
+        next_->TableReloaded();
 }
 
 } // namespace Common

@@ -2,12 +2,14 @@
 #pragma once
 // The reminder table and its data file: load, save, create.
 
+#include "Common/FileAccess.h"
 #include "Common/Record.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -30,14 +32,6 @@ private:
     std::array<TReminderRec, MaxReminders> slots_{};
 };
 
-extern ReminderTable Reminders;
-extern std::int32_t RecCount;       // slots 1..RecCount hold records, live or marked deleted
-extern std::int32_t CurRec;         // the slot the open dialog works on
-extern std::string DataFileName;    // "Quorvdat.Dat", relative to the current directory
-
-// Slots 1..RecCount, live or marked deleted.
-inline std::span<const TReminderRec> UsedSlots() { return {Reminders.data(), std::size_t(RecCount)}; }
-
 inline constexpr std::string_view DefaultDataFileName = "Quorvdat.Dat";
 inline constexpr std::string_view WrongVersionMessage =
     "ERROR: The data file (QUORVDAT.DAT) is the wrong version number!";
@@ -57,46 +51,127 @@ public:
     explicit EDataFileChanged(const std::string& loadError);
 };
 
-// What the table needs from the program around it: the plain message box, and ending the
-// program after a fatal data-file check. The UI fills these in; tests record them.
-struct HostHooks {
-    std::function<void(const std::string&)> showMessage;   // UTF-8: it may name a file
-    std::function<void()> endProgram;   // must not return; the default ends the process with code 0
-    std::function<void()> tableReloaded;   // a save has loaded the changed file: rebuild the list
+// What the data file needs from the program around it: the plain message box, ending the
+// program after a fatal check, and the list rebuilt after a save loaded a changed file. The UI
+// provides one; tests record the calls.
+class DataFileHost {
+public:
+    virtual ~DataFileHost() = default;
+    virtual void ShowMessage(const std::string& text) = 0;   // UTF-8: it may name a file
+    virtual void EndProgram() = 0;                           // must not return
+    virtual void TableReloaded() = 0;                        // the table now holds the file as it is
 };
-HostHooks& Host();
 
 // True when a file of that name exists (any kind of file, so a directory in its place gets
 // the open error rather than silently counting as no data).
 bool FileExists(const std::string& name);
 
-// Replaces slots 1..N with the N records of the data file. Throws EInOutError, "File access
-// denied" for anything but a regular file (a FIFO, a device) before opening it; when the file
-// holds a record of the wrong version, or more than MaxReminders records, shows the message
-// and ends the program without writing anything.
-void LoadReminders();
+// The table and its data file: the reminders, the file's name, what was last seen of the file
+// on disk, and whether the last load read all of it.
+class DataFile {
+public:
+    // Without a host nothing is shown, and a fatal check ends the process with code 0.
+    explicit DataFile(DataFileHost* host = nullptr, std::string name = std::string(DefaultDataFileName));
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
 
-// Rewrites the data file from the live slots, all or nothing: the records go to a temporary
-// file beside it, which replaces the data file only once it is completely on disk. Only a
-// regular file is ever replaced. When the file changed on disk since this program last read
-// or wrote it, writes nothing, loads it again and throws EDataFileChanged. The first save
-// after a load that did not read the whole file first keeps a copy of the file as it is
-// ("Quorvdat.Dat.damaged", or .damaged.1, .2 ... when taken) and says where; when no copy can
-// be made, it throws and the file stays. Temporary files left by a save that was killed are
-// removed.
-void SaveReminders();
+    ReminderTable table;
+    std::int32_t recCount = 0;   // slots 1..recCount hold records, live or marked deleted
+    std::int32_t curRec = 0;     // the slot the open dialog works on
+    std::string name;            // relative to the current directory at each load and save
 
-// A new record with default values in slot RecCount + 1, made current. False (after the
-// table-full message) when the table already holds MaxReminders records.
-bool CreateReminder();
+    DataFileHost* host() const { return host_; }
+    void setHost(DataFileHost* host) { host_ = host; }
+    // Ends the program through the host, as a fatal check does.
+    [[noreturn]] void endProgram();
 
-// Changes slot `slot`, then saves. When the save fails, the slot gets its old record back
-// before the error goes on, so that no change the file lacks stays behind in the table: a
-// later save would write it unasked, or drop a reminder the user still sees.
-void ChangeAndSave(int slot, const std::function<void()>& change);
+    // Slots 1..recCount, live or marked deleted.
+    std::span<const TReminderRec> usedSlots() const { return {table.data(), std::size_t(recCount)}; }
 
-// The same for a change that may touch any slot and add records after RecCount (an import):
-// when the save fails, every slot and RecCount are as they were.
-void ChangeTableAndSave(const std::function<void()>& change);
+    // Replaces slots 1..N with the N records of the file. Throws EInOutError, "File access
+    // denied" for anything but a regular file (a FIFO, a device) before opening it; when the
+    // file holds a record of the wrong version, or more than MaxReminders records, shows the
+    // message and ends the program without writing anything.
+    void load();
+
+    // Rewrites the file from the live slots, all or nothing: the records go to a temporary file
+    // beside it, which replaces the file only once it is completely on disk. Only a regular
+    // file is ever replaced. When the file changed on disk since this object last read or
+    // wrote it, writes nothing, loads it again and throws EDataFileChanged. The first save
+    // after a load that did not read the whole file first keeps a copy of the file as it is
+    // ("Quorvdat.Dat.damaged", or .damaged.1, .2 ... when taken) and says where; when no copy
+    // can be made, it throws and the file stays. Temporary files left by a save that was
+    // killed are removed.
+    void save();
+
+    // A new record with default values in slot recCount + 1, made current. False (after the
+    // table-full message) when the table already holds MaxReminders records.
+    bool create();
+
+    // Changes slot `slot`, then saves. When the save fails, the slot gets its old record back
+    // before the error goes on, so that no change the file lacks stays behind in the table: a
+    // later save would write it unasked, or drop a reminder the user still sees.
+    void changeAndSave(int slot, const std::function<void()>& change);
+
+    // The same for a change that may touch any slot and add records after recCount (an
+    // import): when the save fails, every slot and recCount are as they were.
+    void changeTableAndSave(const std::function<void()>& change);
+
+private:
+    // What was last seen of the file: a save may only replace the file it read or wrote, and
+    // must know whether the table holds all of that file.
+    struct Seen {
+        std::string name;                      // the file's name made absolute; empty: nothing seen
+        std::optional<FileIdentity> identity;  // the file as last read or written
+        bool incomplete = false;               // the last load did not read the whole file
+    };
+
+    [[noreturn]] void fatal(std::string_view message);
+    void showMessage(const std::string& text);
+    [[noreturn]] void reloadChangedFile();
+    std::string liveRecords() const;
+    void saveOrUndo(const std::function<void()>& undo);
+
+    DataFileHost* host_;
+    Seen seen_;
+};
+
+// The program's one data file, which the names below stand for.
+extern DataFile ProgramData;
+
+extern ReminderTable& Reminders;
+extern std::int32_t& RecCount;      // slots 1..RecCount hold records, live or marked deleted
+extern std::int32_t& CurRec;        // the slot the open dialog works on
+extern std::string& DataFileName;   // "Quorvdat.Dat", relative to the current directory
+
+inline std::span<const TReminderRec> UsedSlots() { return ProgramData.usedSlots(); }
+inline void LoadReminders() { ProgramData.load(); }
+inline void SaveReminders() { ProgramData.save(); }
+inline bool CreateReminder() { return ProgramData.create(); }
+inline void ChangeAndSave(int slot, const std::function<void()>& change) { ProgramData.changeAndSave(slot, change); }
+inline void ChangeTableAndSave(const std::function<void()>& change) { ProgramData.changeTableAndSave(change); }
+
+// Puts `host` in the program's data file for the life of this object, passing on to the host it
+// had whatever it does not take itself: a layer adds its own step to a call by overriding it
+// and calling next().
+class DataFileHostLayer : public DataFileHost {
+public:
+    explicit DataFileHostLayer(DataFile& file = ProgramData);
+    ~DataFileHostLayer() override;
+    DataFileHostLayer(const DataFileHostLayer&) = delete;
+    DataFileHostLayer& operator=(const DataFileHostLayer&) = delete;
+
+    void ShowMessage(const std::string& text) override;
+    void EndProgram() override;
+    void TableReloaded() override;
+
+protected:
+    // The host below; nothing when there was none.
+    DataFileHost* next() const { return next_; }
+
+private:
+    DataFile& file_;
+    DataFileHost* next_;
+};
 
 } // namespace Common

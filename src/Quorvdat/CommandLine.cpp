@@ -43,6 +43,18 @@ constexpr std::string_view Usage =
 // The data file's own checks end the program through this, so the command can report them.
 struct DataFileRefused {};
 
+// The data file's messages go to the error stream, and its fatal checks end the command.
+class CommandHost final : public Common::DataFileHostLayer {
+public:
+    explicit CommandHost(std::ostream& err) : err_(err) {}
+    void ShowMessage(const std::string& text) override { err_ << "quorvel: " << text << '\n'; }
+    void EndProgram() override { throw DataFileRefused{}; }
+    void TableReloaded() override {}
+
+private:
+    std::ostream& err_;
+};
+
 // A file error as one line that names the file.
 Common::ECalendarError fileError(const std::string& file, const std::exception& e)
 {
@@ -65,7 +77,6 @@ bool standardOutputWasOpen()
 
 void loadDataFile()
 {
-    Common::Host().endProgram = [] { throw DataFileRefused{}; };
     try {
         if (Common::FileExists(Common::DataFileName))
             Common::LoadReminders();
@@ -155,7 +166,7 @@ std::optional<int> RunCalendarCommand(int argc, const char* const argv[], std::o
                 << "; close it and try again\n";
             return 1;
         }
-        Common::Host().showMessage = [&err](const std::string& text) { err << "quorvel: " << text << '\n'; };
+        const CommandHost host(err);
         try {
             return exporting ? exportCalendar(file, out, err) : importCalendar(file, out);
         } catch (const DataFileRefused&) {

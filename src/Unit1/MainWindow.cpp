@@ -75,7 +75,21 @@ bool BatchCheckRequested(const QStringList& arguments)
         && arguments[1].front().toUpper() == QLatin1Char('C');
 }
 
-TfrmGrid::TfrmGrid(const QStringList& arguments)
+// A save that found the file changed outside has loaded it again: show it as it is.
+class TfrmGrid::ReloadShowsList final : public Common::DataFileHostLayer {
+public:
+    explicit ReloadShowsList(TfrmGrid& window) : window_(window) {}
+    void TableReloaded() override
+    {
+        window_.ShowReminderList();
+        DataFileHostLayer::TableReloaded();
+    }
+
+private:
+    TfrmGrid& window_;
+};
+
+TfrmGrid::TfrmGrid(const QStringList& arguments) : reloadShowsList_(std::make_unique<ReloadShowsList>(*this))
 {
     setObjectName(QStringLiteral("frmGrid"));
     setWindowTitle(QStringLiteral("(data file name)"));
@@ -231,15 +245,9 @@ void TfrmGrid::connectCommands()
             &TfrmGrid::btnExitClick);
 
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &TfrmGrid::focusWindowChanged);
-
-    // A save that found the file changed outside has loaded it again: show it as it is.
-    Common::Host().tableReloaded = [this] { ShowReminderList(); };
 }
 
-TfrmGrid::~TfrmGrid()
-{
-    Common::Host().tableReloaded = nullptr;
-}
+TfrmGrid::~TfrmGrid() = default;
 
 void TfrmGrid::FormCreate(const QStringList& arguments)
 {
@@ -275,7 +283,7 @@ void TfrmGrid::FormCreate(const QStringList& arguments)
         Common::DataVersion = Common::StrToInt(Gui::ToRecord(VInfoF::VerMajor));
     });
     if (endProgram)
-        Common::Host().endProgram();
+        Common::ProgramData.endProgram();
 }
 
 void TfrmGrid::FormActivate()

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -101,6 +102,8 @@ private:
     void fillRow(int row);
     void focusWindowChanged(QWindow* window);
 
+    class ReloadShowsList;
+    std::unique_ptr<ReloadShowsList> reloadShowsList_;
     QWidget* face_;               // the controls' parent, in the window's scroll area
     std::vector<int> rowSlots_;   // the slot of each row, row 1 first
     bool shownBefore_ = false;

@@ -35,12 +35,7 @@ protected:
         CurRec = 0;
         DataVersion = 0;
         DataFileName = std::string(DefaultDataFileName);
-        saved_ = Host();
-        Host().showMessage = [this](const std::string& text) { messages_.push_back(text); };
-        Host().endProgram = [] { throw ProgramEnded{}; };
-        Host().tableReloaded = [this] { ++reloads_; };
     }
-    void TearDown() override { Host() = saved_; }
 
     static std::vector<TReminderRec> records(const std::string& prefix, int n)
     {
@@ -67,9 +62,9 @@ protected:
     }
 
     ScratchDirectory dir_;
-    std::vector<std::string> messages_;
-    int reloads_ = 0;
-    HostHooks saved_;
+    RecordingHost<ProgramEnded> host_;
+    std::vector<std::string>& messages_ = host_.messages;
+    int& reloads_ = host_.reloads;
 };
 
 void setModificationTime(const char* name, struct timespec when)

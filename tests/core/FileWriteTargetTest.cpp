@@ -39,9 +39,11 @@ std::vector<Writer> writers()
     return {
         {"data file save", "Quorvdat.Dat",
          [] {
-             FillTable(Table);
+             DataFile file;
+             for (const TReminderRec& r : Table)
+                 file.table[++file.recCount] = r;
              try {
-                 SaveReminders();
+                 file.save();
              } catch (const std::exception& e) {
                  return std::string(e.what());
              }

@@ -112,7 +112,6 @@ protected:
     {
         RecCount = 0;
         DataFileName = std::string(DefaultDataFileName);
-        saved_ = Host();
         // Local dates of date-times are checked in a fixed zone.
         const char* tz = std::getenv("TZ");
         savedTz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
@@ -121,7 +120,6 @@ protected:
     }
     void TearDown() override
     {
-        Host() = saved_;
         if (savedTz_)
             ::setenv("TZ", savedTz_->c_str(), 1);
         else
@@ -144,7 +142,6 @@ protected:
     }
 
     ScratchDirectory dir_;
-    HostHooks saved_;
     std::optional<std::string> savedTz_;
 };
 

@@ -26,13 +26,9 @@ protected:
         CurRec = 0;
         Common::DataVersion = 0;
         DataFileName = std::string(DefaultDataFileName);
-        saved_ = Host();
-        Host().showMessage = [this](const std::string& text) { messages_.push_back(text); };
-        Host().endProgram = [] { throw ProgramEnded{}; };
     }
     void TearDown() override
     {
-        Host() = saved_;
         Common::DataVersion = 0;
         SetTodayForTesting(std::nullopt);
     }
@@ -46,8 +42,8 @@ protected:
     }
 
     ScratchDirectory dir_;
-    std::vector<std::string> messages_;
-    HostHooks saved_;
+    RecordingHost<ProgramEnded> host_;
+    std::vector<std::string>& messages_ = host_.messages;
 };
 
 std::string loadError()

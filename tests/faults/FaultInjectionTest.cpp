@@ -122,17 +122,15 @@ protected:
         DataFileName = std::string(DefaultDataFileName);
         Common::DataVersion = 0;
         RecCount = 0;
-        Host().showMessage = [this](const std::string& m) { messages.push_back(m); };
-        Host().endProgram = [] { throw ProgramEnded{}; };
     }
     void TearDown() override
     {
-        Host() = {};
         Common::DataVersion = 0;
     }
 
     ScratchDirectory dir;
-    std::vector<std::string> messages;
+    RecordingHost<ProgramEnded> host;
+    std::vector<std::string>& messages = host.messages;
 };
 
 } // namespace

@@ -79,6 +79,20 @@ inline std::vector<Common::TReminderRec> ReadDataFile()
     return records;
 }
 
+// Takes the place of the program around a data file while it lives: records the messages and
+// reloads, and a fatal check throws Ended instead of ending the test.
+template <typename Ended>
+class RecordingHost : public Common::DataFileHostLayer {
+public:
+    using DataFileHostLayer::DataFileHostLayer;
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void EndProgram() override { throw Ended{}; }
+    void TableReloaded() override { ++reloads; }
+
+    std::vector<std::string> messages;
+    int reloads = 0;
+};
+
 // Puts records into slots 1..N of the table.
 inline void FillTable(const std::vector<Common::TReminderRec>& records)
 {

@@ -58,20 +58,22 @@ protected:
         Common::DataFileName = std::string(Common::DefaultDataFileName);
         Common::DataVersion = 0;
         Common::EditCancelled = Common::DelResult = Common::CurResult = 0;
-        savedEnd_ = Common::Host().endProgram;
-        Common::Host().endProgram = [] { throw ProgramEnded(); };
     }
     void TearDown() override
     {
         Gui::SetModalDriverForTesting(nullptr);
         Common::SetTodayForTesting(std::nullopt);
-        Common::Host().endProgram = savedEnd_;
     }
 
     ScratchDirectory dir_;
 
 private:
-    std::function<void()> savedEnd_;
+    // The program's message boxes stay; a fatal check throws instead of ending the tests.
+    class FatalChecksThrow final : public Common::DataFileHostLayer {
+    public:
+        void EndProgram() override { throw ProgramEnded(); }
+    };
+    FatalChecksThrow fatalChecksThrow_;
 };
 
 } // namespace TestSupport

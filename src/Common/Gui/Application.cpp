@@ -82,6 +82,22 @@ QString shownFace(const QString& face)
 
 } // namespace
 
+namespace {
+
+// The data file's messages in plain boxes; a fatal check ends the process at once.
+class MessageBoxHost final : public Common::DataFileHost {
+public:
+    void ShowMessage(const std::string& text) override { Gui::ShowMessage(QString::fromStdString(text)); }
+    void EndProgram() override
+    {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    void TableReloaded() override {}
+};
+
+} // namespace
+
 void SetUpApplication()
 {
     initIconResources();
@@ -100,11 +116,8 @@ void SetUpApplication()
     QFont::insertSubstitutions(QStringLiteral("Black Chancery"), {QStringLiteral("Z003"), QStringLiteral("URW Chancery L"), QStringLiteral("DejaVu Serif")});
     QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"), {QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans")});
 
-    Common::Host().showMessage = [](const std::string& text) { ShowMessage(QString::fromStdString(text)); };
-    Common::Host().endProgram = [] {
-        std::fflush(nullptr);
-        std::_Exit(0);
-    };
+    static MessageBoxHost host;
+    Common::ProgramData.setHost(&host);
 }
 
 QFont PixelFont(const QString& family, int pixels, bool bold, bool italic)

@@ -98,6 +98,20 @@ void play(QDialog& form, QStringList& buttons)
 
 } // namespace
 
+namespace {
+
+// Boxes shown before a fatal check ended the program come out too.
+class BoxesAtEnd final : public Common::DataFileHostLayer {
+public:
+    void EndProgram() override
+    {
+        writeShownBoxes();
+        DataFileHostLayer::EndProgram();
+    }
+};
+
+} // namespace
+
 void InstallTestHookFromEnvironment()
 {
     if (!qEnvironmentVariableIsSet("QUORVEL_TEST_SCRIPT"))
@@ -120,11 +134,7 @@ void InstallTestHookFromEnvironment()
 
     // Boxes shown after the last form come out when the program ends.
     std::atexit(writeShownBoxes);
-    auto end = Common::Host().endProgram;
-    Common::Host().endProgram = [end] {
-        writeShownBoxes();
-        end();
-    };
+    static BoxesAtEnd boxesAtEnd;
 }
 
 } // namespace Gui
