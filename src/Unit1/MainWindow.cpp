@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -31,6 +32,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -44,11 +46,19 @@ const QColor Blue(0x00, 0x00, 0xFF);
 const QColor Green(0x00, 0x80, 0x00);
 const QString MsSansSerif = QStringLiteral("MS Sans Serif");
 
+// The window's designed client size and the list's place in it; beyond that size the list
+// takes the room.
+constexpr QSize DesignSize(778, 569);
+constexpr QRect GridPlace(33, 48, 728, 345);
+constexpr int NotesWidth = 460;
+
 // The one window shown without modality; coming back from it reloads the list.
 const QString AboutBoxName = QStringLiteral("AboutBox");
 
 // Shows each cell on its one line: notes of several lines show with their line breaks as
-// spaces instead of being cut after the first line. The cell keeps its text as stored.
+// spaces instead of being cut after the first line. The cell keeps its text as stored. A text
+// cut short ends in "…" where the grid's edge cuts it (the notes column reaches past it), and
+// shows whole, line breaks and all, where the pointer rests on it.
 class OneLineCells : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -56,6 +66,41 @@ public:
     QString displayText(const QVariant& value, const QLocale&) const override
     {
         return Gui::WithLineBreaks(value.toString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, inView(option), index);
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid() || !isCut(inView(option), index))
+            return false;   // the list's own hint
+        QToolTip::showText(event->globalPos(), Gui::WithLineBreaks(index.data().toString()), view->viewport(),
+                           option.rect);
+        return true;
+    }
+
+private:
+    static QStyleOptionViewItem inView(const QStyleOptionViewItem& option)
+    {
+        QStyleOptionViewItem visible = option;
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+            visible.rect = option.rect.intersected(view->viewport()->rect());
+        return visible;
+    }
+
+    bool isCut(const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+        // The style keeps a margin on either side of the text, as it draws it.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
+        return cell.fontMetrics.horizontalAdvance(cell.text) > text.width() - 2 * margin;
     }
 };
 
@@ -105,7 +150,8 @@ TfrmGrid::TfrmGrid(const QStringList& arguments) : reloadShowsList_(std::make_un
     });
     setAutoFillBackground(true);
 
-    face_ = Gui::MakeScrollingFace(*this, QSize(778, 569));
+    face_ = Gui::MakeScrollingFace(*this, DesignSize);
+    Gui::LetFaceGrow(face_);
 
     // In the order of the window's design: captions, the list, then the buttons below it.
     createLabels();
@@ -137,10 +183,12 @@ void TfrmGrid::createLabels()
 
 void TfrmGrid::createGrid()
 {
-    StringGrid1 = Gui::MakeControl<QTableWidget>(face_, QStringLiteral("StringGrid1"), {33, 48, 728, 345}, {}, font());
+    StringGrid1 = Gui::MakeControl<QTableWidget>(face_, QStringLiteral("StringGrid1"),
+                                                 {GridPlace.x(), GridPlace.y(), GridPlace.width(), GridPlace.height()},
+                                                 {}, font());
     StringGrid1->setColumnCount(3);
     setFont(Gui::PixelFont(MsSansSerif, 10));
-    StringGrid1->setToolTip(QStringLiteral("Double-click to edit"));
+    StringGrid1->setToolTip(ListHint);
     StringGrid1->setAccessibleName(QStringLiteral("Reminders"));
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -220,6 +268,10 @@ void TfrmGrid::createButtons()
         this->*b.control = button;
     }
     btnPrintRems->setToolTip(QStringLiteral("Print CURRENT reminder list"));
+    for (QWidget* control : face_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (control != StringGrid1)
+            designedPlaces_.push_back({control, control->pos()});
+    face_->installEventFilter(this);
 
     QWidget* const tabOrder[] = {StringGrid1, btnCheckRems, btnPrintRems, btnSortByText, btnSortbyDate,
                                  btnExit, btnAddRem, btnDeleteRem, btnEdit, btnAbout, btnAck};
@@ -291,7 +343,7 @@ void TfrmGrid::FormActivate()
     Gui::Guarded([this] {
         StringGrid1->setColumnWidth(0, 200);
         StringGrid1->setColumnWidth(1, 100);
-        StringGrid1->setColumnWidth(2, 460);
+        StringGrid1->setColumnWidth(2, NotesWidth + extraWidth_);
         StringGrid1->setHorizontalHeaderLabels(
             {QStringLiteral("Text"), QStringLiteral("Date"), QStringLiteral("Notes")});
         if (Common::FileExists(Common::DataFileName))
@@ -432,8 +484,24 @@ bool TfrmGrid::TakeSelectedRow()
     return true;
 }
 
+void TfrmGrid::layOutFace()
+{
+    // The list takes what the window has beyond its designed size, the notes column its extra
+    // width; the captions and buttons keep their arrangement, centred over and under the list.
+    const QSize extra = (face_->size() - DesignSize).expandedTo(QSize(0, 0));
+    StringGrid1->setGeometry(GridPlace.adjusted(0, 0, extra.width(), extra.height()));
+    for (const auto& [control, place] : designedPlaces_) {
+        const bool underList = place.y() > GridPlace.bottom();
+        control->move(place + QPoint(extra.width() / 2, underList ? extra.height() : 0));
+    }
+    StringGrid1->setColumnWidth(2, StringGrid1->columnWidth(2) + extra.width() - extraWidth_);
+    extraWidth_ = extra.width();
+}
+
 bool TfrmGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == face_ && event->type() == QEvent::Resize)
+        layOutFace();
     // A double-click anywhere on the grid, title row included, edits the current row.
     const bool onGrid = watched == StringGrid1->viewport() || watched == StringGrid1->horizontalHeader()->viewport();
     if (onGrid && event->type() == QEvent::MouseButtonDblClick)

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -22,6 +23,10 @@ namespace Unit1 {
 // True when the command line asks for the check run without a window: the first argument
 // (arguments[0] is the program) starts with "C" or "c".
 bool BatchCheckRequested(const QStringList& arguments);
+
+// The list's hint; its context menu holds the calendar file commands, which have no button.
+inline const QString ListHint = QStringLiteral(
+    "Double-click to edit. Right-click (or the Menu key) for Undo and the iCalendar export and import.");
 
 // The acknowledge pause: the timer's interval once the first acknowledge has been made.
 inline constexpr int AckPauseMs = 2000;
@@ -101,10 +106,13 @@ private:
     bool TakeSelectedRow();
     void fillRow(int row);
     void focusWindowChanged(QWindow* window);
+    void layOutFace();
 
     class ReloadShowsList;
     std::unique_ptr<ReloadShowsList> reloadShowsList_;
     QWidget* face_;               // the controls' parent, in the window's scroll area
+    std::vector<std::pair<QWidget*, QPoint>> designedPlaces_;   // every control but the list
+    int extraWidth_ = 0;          // the face's width beyond the designed one, given to the notes
     std::vector<int> rowSlots_;   // the slot of each row, row 1 first
     bool shownBefore_ = false;
     QString lastActiveWindow_;   // objectName of the program's window that last had the focus

@@ -6,11 +6,13 @@
 
 #include "Common/DataVersion.h"
 #include "Common/Errors.h"
+#include "Common/Gui/RecordText.h"
 #include "Unit1/MainWindow.h"
 #include "VInfoF/VersionInfo.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
@@ -24,6 +26,7 @@
 #include <QtTest/QTest>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 namespace {
@@ -279,6 +282,90 @@ TEST_F(MainWindowTest, GridNeverScrollsSideways)
     EXPECT_EQ(w.StringGrid1->visualItemRect(w.StringGrid1->item(0, 0)).left(), 0);
 }
 
+TEST_F(MainWindowTest, TheListTakesTheRoomOfALargerWindow)
+{
+    WriteDataFile({Rec("first")});
+    TfrmGrid& w = CreateAndShow();
+    const auto* face = w.findChild<QWidget*>(QStringLiteral("Face"));
+    ASSERT_NE(face, nullptr);
+    // The layout table's places; the two labels sized to their text are placed by their corner.
+    const std::map<QString, QRect> designed = {
+        {"Label1", {265, 7, 241, 34}},         {"lblVers", {667, 7, 0, 0}},
+        {"NoItems", {40, 24, 0, 0}},           {"StringGrid1", {33, 48, 728, 345}},
+        {"btnSortbyDate", {39, 403, 92, 20}},  {"btnSortByText", {143, 403, 105, 20}},
+        {"btnAbout", {123, 434, 129, 27}},     {"btnAck", {123, 467, 129, 26}},
+        {"btnCheckRems", {292, 436, 189, 25}}, {"btnPrintRems", {292, 468, 189, 25}},
+        {"btnExit", {291, 506, 193, 20}},      {"btnEdit", {525, 434, 189, 26}},
+        {"btnAddRem", {526, 468, 188, 25}},    {"btnDeleteRem", {526, 500, 188, 25}},
+    };
+    const auto placesAt = [&](QSize client) {
+        w.resize(client);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return face->size() == client; }, 2000)) << "the face fills the window";
+        std::map<QString, QRect> places;
+        for (const auto& [name, place] : designed) {
+            const auto* control = face->findChild<QWidget*>(name);
+            places[name] = place.isEmpty() ? QRect(control->pos(), QSize(0, 0)) : control->geometry();
+        }
+        return places;
+    };
+
+    EXPECT_EQ(placesAt({778, 569}), designed);
+    EXPECT_EQ(w.StringGrid1->columnWidth(2), 460);
+
+    // Maximised on a 1920 × 1080 screen: the list takes the extra room, the notes column its
+    // width; the rest moves as one, centred under the list as designed, the buttons down.
+    const QSize extra(1920 - 778, 1080 - 569);
+    std::map<QString, QRect> grown;
+    for (const auto& [name, place] : designed) {
+        const bool below = place.top() > 393;
+        grown[name] = name == "StringGrid1" ? place.adjusted(0, 0, extra.width(), extra.height())
+                                            : place.translated(extra.width() / 2, below ? extra.height() : 0);
+    }
+    EXPECT_EQ(placesAt({1920, 1080}), grown);
+    EXPECT_EQ(w.StringGrid1->columnWidth(2), 460 + extra.width());
+    EXPECT_GT(w.StringGrid1->viewport()->height() / w.StringGrid1->rowHeight(0), 40) << "rows to see, not 16";
+
+    EXPECT_EQ(placesAt({778, 569}), designed) << "back at the designed size";
+    EXPECT_EQ(w.StringGrid1->columnWidth(2), 460);
+}
+
+TEST_F(MainWindowTest, ACutCellShowsItsWholeTextWhereThePointerRests)
+{
+    const std::string longText(50, 'W');
+    const std::string longNotes = "Call the garage about the winter tyres and the brakes\r\n" + std::string(120, 'n');
+    Common::TReminderRec cut = Rec(longText);
+    cut.Notes = longNotes;
+    WriteDataFile({cut, Rec("short")});
+    TfrmGrid& w = CreateAndShow();
+    w.resize(778, 569);
+    const auto cellCentre = [&w](int row, int column) {
+        // The notes column runs past the grid's edge: its visible part.
+        return w.StringGrid1->visualRect(w.StringGrid1->model()->index(row, column))
+            .intersected(w.StringGrid1->viewport()->rect())
+            .center();
+    };
+    const struct {
+        const char* name;
+        QPoint at;
+        QString hint;
+    } cases[] = {
+        {"a text cut by its column", cellCentre(0, 0), QString::fromStdString(longText)},
+        {"notes cut by the grid's edge, shown with their line break", cellCentre(0, 2),
+         Gui::WithLineBreaks(QString::fromStdString(longNotes))},
+        {"a text that fits", cellCentre(1, 0), Unit1::ListHint},
+        {"a date", cellCentre(0, 1), Unit1::ListHint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QToolTip::hideText();
+        QHelpEvent rest(QEvent::ToolTip, c.at, w.StringGrid1->viewport()->mapToGlobal(c.at));
+        QApplication::sendEvent(w.StringGrid1->viewport(), &rest);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), c.hint);
+    }
+    QToolTip::hideText();
+}
+
 TEST_F(MainWindowTest, TheRowTheCommandsTakeStaysSelected)
 {
     WriteDataFile({Rec("first"), Rec("second"), Rec("third")});
@@ -314,14 +401,14 @@ TEST_F(MainWindowTest, HintsShowWhereThePointerRests)
     const struct {
         QWidget* target;
         QPoint at;
-        const char* hint;
+        QString hint;
     } cases[] = {
-        {w.StringGrid1->viewport(), w.StringGrid1->visualItemRect(w.StringGrid1->item(0, 0)).center(), "Double-click to edit"},
-        {w.StringGrid1->viewport(), {300, 300}, "Double-click to edit"},   // below the last row
+        {w.StringGrid1->viewport(), w.StringGrid1->visualItemRect(w.StringGrid1->item(0, 0)).center(), Unit1::ListHint},
+        {w.StringGrid1->viewport(), {300, 300}, Unit1::ListHint},   // below the last row
         {w.btnPrintRems, {10, 10}, "Print CURRENT reminder list"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.hint);
+        SCOPED_TRACE(c.hint.toStdString());
         QToolTip::hideText();
         QHelpEvent rest(QEvent::ToolTip, c.at, c.target->mapToGlobal(c.at));
         QApplication::sendEvent(c.target, &rest);

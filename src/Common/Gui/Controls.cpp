@@ -82,6 +82,14 @@ QWidget* MakeScrollingFace(QWidget& window, const QSize& size)
     return face;
 }
 
+void LetFaceGrow(QWidget* face)
+{
+    face->setMinimumSize(face->size());
+    face->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The face lies in the scroll area's viewport.
+    qobject_cast<QScrollArea*>(face->parentWidget()->parentWidget())->setWidgetResizable(true);
+}
+
 QRect WithinScreen(const QRect& frame, const QWidget& window)
 {
     const QScreen* screen = QGuiApplication::screenAt(frame.center());

@@ -52,6 +52,10 @@ W* MakeControl(QWidget* parent, const QString& name, const Place& place, const Q
 // the focus is brought into view.
 QWidget* MakeScrollingFace(QWidget& window, const QSize& size);
 
+// Lets a face made by MakeScrollingFace take the window's room beyond its designed size, which
+// stays its least: below it, it scrolls as before.
+void LetFaceGrow(QWidget* face);
+
 // A window's frame rectangle kept within the available geometry of its screen: moved in as far
 // as needed, and made smaller only where it cannot fit. A rectangle that fits is returned as is.
 QRect WithinScreen(const QRect& frame, const QWidget& window);
