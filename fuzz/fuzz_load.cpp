@@ -3,18 +3,22 @@
 // and once as every later load does (data version 3). Properties: the loaded slots are the
 // file's records byte for byte; a damaged tail, a wrong version or too many records end the way
 // they must and leave the file alone; a loaded table saved and loaded again keeps every field
-// that means something, minus the slots marked deleted.
+// that means something, minus the slots marked deleted, and gives each reminder an identity of
+// its own.
 
 #include "FuzzSupport.h"
 
 #include "Common/DataVersion.h"
 #include "Common/Errors.h"
+#include "Common/ReminderIdentity.h"
 #include "Common/ReminderTable.h"
 
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,6 +125,18 @@ void checkLoad(const std::string& bytes, int dataVersion)
     FUZZ_CHECK(RecCount == int(live.size()));
     for (int slot = 1; slot <= RecCount; ++slot)
         FUZZ_CHECK(FuzzSupport::SameMeaning(Reminders[slot], live[std::size_t(slot - 1)]));
+
+    // Every reminder leaves the save with a number no other has; one it had alone is kept.
+    std::map<Identity, int> before;
+    for (const TReminderRec& r : live)
+        ++before[IdentityOf(r)];
+    std::set<Identity> after;
+    for (int slot = 1; slot <= RecCount; ++slot) {
+        const Identity was = IdentityOf(live[std::size_t(slot - 1)]);
+        const Identity now = IdentityOf(Reminders[slot]);
+        FUZZ_CHECK(now != 0 && after.insert(now).second);
+        FUZZ_CHECK(was == 0 || before[was] > 1 || now == was);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Common/DataVersion.h"
 #include "Common/DateText.h"
 #include "Common/NextOccurrence.h"
+#include "Common/ReminderIdentity.h"
 
 #include <libical/ical.h>
 
@@ -323,31 +324,6 @@ std::optional<icalrecurrencetype> plainRecurrence(const TReminderRec& r, Date st
 }
 
 // --- export -----------------------------------------------------------------------------
-
-// A UID that stays while the text, type and rule stay, whatever the dates do: FNV-1a over them.
-std::uint64_t identityHash(const TReminderRec& r)
-{
-    std::uint64_t h = 1469598103934665603ull;
-    auto add = [&h](const void* data, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i) {
-            h ^= static_cast<const unsigned char*>(data)[i];
-            h *= 1099511628211ull;
-        }
-    };
-    const std::string_view text = r.ReminderText.view();
-    const auto length = std::uint8_t(text.size());
-    add(&length, 1);
-    add(text.data(), text.size());
-    add(&r.ReminderType, 1);
-    add(&r.Frequency, 1);
-    if (r.Frequency >= frEveryNDays && r.Frequency <= frEveryNYears)
-        add(&r.FreqInt, sizeof r.FreqInt);
-    if (r.Frequency == frNTimesPerWeek)
-        for (int i = 1; i <= 7; ++i) { const std::uint8_t on = r.WeekDays.isOn(i); add(&on, 1); }
-    if (r.Frequency == frNTimesPerMonth)
-        for (int i = 1; i <= 31; ++i) { const std::uint8_t on = r.MonthDays.isOn(i); add(&on, 1); }
-    return h;
-}
 
 std::string flagText(const std::uint8_t* flags, int count)
 {
@@ -770,7 +746,6 @@ CalendarExport ExportCalendar(std::span<const TReminderRec> records, std::time_t
     const icaltimetype dtstamp = icaltime_from_timet_with_zone(stamp, 0, icaltimezone_get_utc_timezone());
 
     CalendarExport result;
-    std::vector<std::pair<std::uint64_t, int>> seen;   // identical reminders get a running number
     for (const TReminderRec& r : records) {
         if (r.isDeleted())
             continue;
@@ -786,15 +761,7 @@ CalendarExport ExportCalendar(std::span<const TReminderRec> records, std::time_t
                                      + ": its date lies after the year 3000, which calendars do not hold");
             continue;
         }
-        const std::uint64_t hash = identityHash(r);
-        auto it = std::find_if(seen.begin(), seen.end(), [hash](const auto& s) { return s.first == hash; });
-        const int repeat = it == seen.end() ? 0 : ++it->second;
-        if (it == seen.end())
-            seen.emplace_back(hash, 0);
-        char uid[64];
-        std::snprintf(uid, sizeof uid, repeat ? "%016llx-%d@quorvel" : "%016llx@quorvel",
-                      static_cast<unsigned long long>(hash), repeat);
-        icalcomponent_add_component(calendar.get(), exportEvent(r, *start, *end, uid, dtstamp));
+        icalcomponent_add_component(calendar.get(), exportEvent(r, *start, *end, ReminderUid(IdentityOf(r)), dtstamp));
         ++result.exported;
     }
     const Buffer text(icalcomponent_as_ical_string_r(calendar.get()));

@@ -70,13 +70,13 @@ struct TReminderRec {
     DateTextField StartDate;
     DateTextField EndDate;
     std::uint8_t Frequency;        // 0..13, see FrequencyCode
-    std::uint8_t Reserved1[3];
+    std::uint8_t IdentityLow[3];   // the reminder's identity: see ReminderIdentity.h
     std::int32_t FreqInt;
     std::int32_t NoticeDays;
     FlagBytes<7> WeekDays;
     FlagBytes<31> MonthDays;
     ShortString<255> Notes;        // line breaks stored as CR LF
-    std::uint8_t Reserved2[2];
+    std::uint8_t IdentityHigh[2];
 
     bool isDeleted() const { return Deleted != 0; }
 };
@@ -91,13 +91,13 @@ static_assert(offsetof(TReminderRec, ReminderType) == 53);
 static_assert(offsetof(TReminderRec, StartDate) == 54);
 static_assert(offsetof(TReminderRec, EndDate) == 65);
 static_assert(offsetof(TReminderRec, Frequency) == 76);
-static_assert(offsetof(TReminderRec, Reserved1) == 77);
+static_assert(offsetof(TReminderRec, IdentityLow) == 77);
 static_assert(offsetof(TReminderRec, FreqInt) == 80);
 static_assert(offsetof(TReminderRec, NoticeDays) == 84);
 static_assert(offsetof(TReminderRec, WeekDays) == 88);
 static_assert(offsetof(TReminderRec, MonthDays) == 95);
 static_assert(offsetof(TReminderRec, Notes) == 126);
-static_assert(offsetof(TReminderRec, Reserved2) == 382);
+static_assert(offsetof(TReminderRec, IdentityHigh) == 382);
 
 constexpr std::size_t RecordSize = sizeof(TReminderRec);
 

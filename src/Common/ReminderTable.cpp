@@ -4,6 +4,7 @@
 #include "Common/DataVersion.h"
 #include "Common/DateText.h"
 #include "Common/Errors.h"
+#include "Common/ReminderIdentity.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -164,6 +165,7 @@ void DataFile::save()
         showMessage("The data file could not be read completely. A copy of it as it was is kept in "
                     + absoluteName(copy) + "; the data file itself now holds the reminders the list shows.");
     }
+    AssignIdentities({table.data(), std::size_t(recCount)});
     seen_ = Seen{absolute, writer.replace(liveRecords()), false};
 }
 

@@ -94,7 +94,8 @@ public:
     // message and ends the program without writing anything.
     void load();
 
-    // Rewrites the file from the live slots, all or nothing: the records go to a temporary file
+    // Rewrites the file from the live slots, all or nothing, after giving each live reminder
+    // that lacks one its identity (ReminderIdentity.h): the records go to a temporary file
     // beside it, which replaces the file only once it is completely on disk. Only a regular
     // file is ever replaced. When the file changed on disk since this object last read or
     // wrote it, writes nothing, loads it again and throws EDataFileChanged. The first save

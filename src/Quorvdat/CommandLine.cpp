@@ -6,6 +6,7 @@
 #include "Common/CalendarMapping.h"
 #include "Common/ImportIntoTable.h"
 #include "Common/ReminderTable.h"
+#include "Common/TableExport.h"
 
 #include <algorithm>
 #include <ctime>
@@ -90,7 +91,7 @@ int exportCalendar(const std::string& file, std::ostream& out, std::ostream& err
     if (!Common::FileExists(Common::DataFileName))
         throw fileError(Common::DataFileName, Common::EInOutError(Common::EInOutError::FileNotFound));
     loadDataFile();
-    const Common::CalendarExport result = Common::ExportCalendar(Common::UsedSlots(), std::time(nullptr));
+    const Common::CalendarExport result = Common::ExportTable(std::time(nullptr));
     for (const std::string& line : result.skipped)
         err << line << '\n';
     const std::string summary = "Exported " + std::to_string(result.exported) + " reminders to ";

@@ -7,6 +7,7 @@
 #include "Common/CalendarMapping.h"
 #include "Common/ImportIntoTable.h"
 #include "Common/ReminderTable.h"
+#include "Common/TableExport.h"
 #include "Unit1/MainWindow.h"
 
 #include <QAbstractItemView>
@@ -107,7 +108,13 @@ void ExportToICalendar(TfrmGrid& window)
     if (file.isEmpty())
         return;
     Gui::Guarded([&] {
-        const Common::CalendarExport result = Common::ExportCalendar(Common::UsedSlots(), std::time(nullptr));
+        Common::CalendarExport result;
+        try {
+            result = Common::ExportTable(std::time(nullptr));
+        } catch (const Common::ECalendarError& e) {
+            Gui::ShowWarning(QString::fromUtf8(e.what()));
+            return;
+        }
         try {
             Common::WriteCalendarFile(QFile::encodeName(file).toStdString(), result.text);
         } catch (const Common::EInOutError& e) {

@@ -2,6 +2,8 @@
 #include "Common/Errors.h"
 #include "Common/CalendarMapping.h"
 #include "Common/ImportIntoTable.h"
+#include "Common/ReminderIdentity.h"
+#include "Common/TableExport.h"
 #include "Common/ReminderTable.h"
 #include "Quorvdat/CommandLine.h"
 #include "support/RecordFixtures.h"
@@ -15,6 +17,7 @@
 
 using namespace Common;
 using namespace TestSupport;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -99,6 +102,14 @@ std::vector<std::string> linesStarting(const std::vector<std::string>& lines, co
         if (l.rfind(prefix, 0) == 0)
             out.push_back(l);
     return out;
+}
+
+std::vector<std::string> uidsOf(const std::string& calendar)
+{
+    std::vector<std::string> uids;
+    for (std::size_t at = calendar.find("\nUID:"); at != std::string::npos; at = calendar.find("\nUID:", at + 1))
+        uids.push_back(calendar.substr(at + 5, calendar.find('\r', at) - at - 5));
+    return uids;
 }
 
 std::string calendarOf(const std::string& components)
@@ -291,40 +302,56 @@ INSTANTIATE_TEST_SUITE_P(
                        "RRULE:FREQ=WEEKLY"}),
     [](const auto& info) { return caseName(info.param.proves); });
 
-TEST_F(ICalendarTest, UidFollowsTextTypeAndRuleNotTheDates)
+TEST_F(ICalendarTest, UidIsTheReminderIdentityWhateverElseChanges)
 {
-    auto uidOf = [](const std::vector<TReminderRec>& records, const std::string& summary) {
-        FillTable(records);
-        const auto uid = linesStarting(eventLines(ExportCalendar(UsedSlots(), Stamp).text, summary), "UID:");
+    auto uidOf = [](const TReminderRec& r) {
+        const auto uid = linesStarting(eventLines(exportOf({r}).text, r.ReminderText.str()), "UID:");
         return uid.empty() ? std::string() : uid[0];
     };
-    const TReminderRec rent = MakeRecord({.text = "Rent", .start = "01/01/2025", .frequency = frMonthly});
-    TReminderRec movedOn = rent;
-    movedOn.StartDate = "02/01/2025";
-    movedOn.NoticeDays = 5;
-    movedOn.Notes = "new notes";
-    TReminderRec renamed = rent;
-    renamed.ReminderText = "Rent flat";
-    TReminderRec otherRule = rent;
-    otherRule.Frequency = frAnnually;
-    TReminderRec otherType = rent;
-    otherType.ReminderType = rtMoneyReminder;
+    TReminderRec rent = MakeRecord({.text = "Rent", .start = "01/01/2025", .frequency = frMonthly});
+    SetIdentity(rent, 0x12345abcde);
+    EXPECT_EQ(uidOf(rent), "UID:12345abcde@quorvel");
+    TReminderRec changed = rent;
+    changed.ReminderText = "Rent flat";
+    changed.StartDate = "02/01/2025";
+    changed.Frequency = frAnnually;
+    changed.ReminderType = rtMoneyReminder;
+    changed.Notes = "new notes";
+    EXPECT_EQ(uidOf(changed), "UID:12345abcde@quorvel");
+}
 
-    const std::string uid = uidOf({rent}, "Rent");
-    EXPECT_FALSE(uid.empty());
-    EXPECT_EQ(uidOf({movedOn}, "Rent"), uid);
-    EXPECT_NE(uidOf({renamed}, "Rent flat"), uid);
-    EXPECT_NE(uidOf({otherRule}, "Rent"), uid);
-    EXPECT_NE(uidOf({otherType}, "Rent"), uid);
+TEST_F(ICalendarTest, ExportOfAFileNeverSavedGivesTheNumbersThroughASaveFirst)
+{
+    // Two reminders alike, as an older program wrote them: no numbers yet.
+    const TReminderRec rent = MakeRecord({.text = "Rent", .frequency = frMonthly, .identity = 0});
+    WriteDataFile({rent, rent});
+    LoadReminders();
+    const std::string text = ExportTable(Stamp).text;
+    const auto onDisk = ReadDataFile();
+    ASSERT_EQ(onDisk.size(), 2u);
+    ASSERT_NE(IdentityOf(onDisk[0]), 0u);
+    ASSERT_NE(IdentityOf(onDisk[1]), IdentityOf(onDisk[0]));
+    EXPECT_EQ(uidsOf(text), (std::vector<std::string>{ReminderUid(IdentityOf(onDisk[0])),
+                                                      ReminderUid(IdentityOf(onDisk[1]))}));
 
-    // Two reminders alike still get two events.
-    FillTable({rent, movedOn});
-    const std::string text = ExportCalendar(UsedSlots(), Stamp).text;
-    std::vector<std::string> uids;
-    for (std::size_t at = text.find("UID:"); at != std::string::npos; at = text.find("UID:", at + 1))
-        uids.push_back(text.substr(at, text.find('\r', at) - at));
-    ASSERT_EQ(uids.size(), 2u);
-    EXPECT_NE(uids[0], uids[1]);
+    // Later exports, also after a restart, give the same UIDs and leave the file alone.
+    const std::string bytes = ReadFile(DataFileName);
+    LoadReminders();
+    EXPECT_EQ(ExportTable(Stamp).text, text);
+    EXPECT_EQ(ReadFile(DataFileName), bytes);
+
+    // A file that cannot take its numbers is not exported with numbers it would not keep.
+    WriteDataFile({rent});
+    LoadReminders();
+    fs::permissions(DataFileName, fs::perms::owner_read);
+    try {
+        ExportTable(Stamp);
+        ADD_FAILURE() << "exported";
+    } catch (const ECalendarError& e) {
+        EXPECT_EQ(std::string(e.what()), "Quorvdat.Dat: File access denied; the reminders' calendar identities "
+                                         "must be saved before an export");
+    }
+    EXPECT_EQ(ReadFile(DataFileName), RecordBytes({rent}));
 }
 
 TEST_F(ICalendarTest, ExportLeavesOutDeletedAndNamesUnreadableReminders)

@@ -4,6 +4,7 @@
 #include "Common/DateText.h"
 #include "Common/Errors.h"
 #include "Common/DataVersion.h"
+#include "Common/ReminderIdentity.h"
 #include "Common/ReminderTable.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,8 @@ TEST_F(ReminderTableTest, SaveLeavesDeletedSlotsOutAndLoadCompacts)
 TEST_F(ReminderTableTest, SaveWritesEveryByteOfALiveRecord)
 {
     auto rec = MakeRecord({.text = "Bytes", .notes = "a\r\nb"});
-    rec.Reserved1[1] = 0x5A;   // meaningless bytes go out as they are in memory
+    rec.ReminderText.chars[40] = 0x5A;   // meaningless bytes go out as they are in memory
+    SetIdentity(rec, 0x0102030405);
     FillTable({rec, MakeRecord({.deleted = 2})});
     SaveReminders();
     EXPECT_EQ(ReadFile(DataFileName), RecordBytes({rec}));

@@ -4,11 +4,13 @@
 
 #include "Common/DateText.h"
 #include "Common/Record.h"
+#include "Common/ReminderIdentity.h"
 #include "Common/ReminderTable.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -27,7 +29,15 @@ struct RecordFields {
     std::string notes;
     std::uint8_t version = 3;
     std::uint8_t deleted = 0;
+    // By default each record made gets a number of its own, as a saved file holds them.
+    std::optional<Common::Identity> identity;
 };
+
+inline Common::Identity NextTestIdentity()
+{
+    static Common::Identity next = 0;
+    return ++next;
+}
 
 inline Common::TReminderRec MakeRecord(const RecordFields& s)
 {
@@ -42,6 +52,7 @@ inline Common::TReminderRec MakeRecord(const RecordFields& s)
     r.FreqInt = s.freqInt;
     r.NoticeDays = s.noticeDays;
     r.Notes = s.notes;
+    Common::SetIdentity(r, s.identity ? *s.identity : NextTestIdentity());
     return r;
 }
 
