@@ -44,6 +44,9 @@ test=(
   cups-daemon cups-client cups-bsd cups-filters ghostscript poppler-utils
   # window-manager tests on a private X server
   xvfb xauth x11-utils xdotool wmctrl openbox
+  # desktop notifications through a real server on a private session bus; the user units
+  # checked by systemd-analyze
+  dunst dbus-daemon systemd
   # tests under other locales
   locales
 )

@@ -6,6 +6,7 @@
 #include "Common/ReminderTable.h"
 #include "Quorvdat/CommandLine.h"
 #include "Quorvdat/DisplayGuard.h"
+#include "Quorvdat/NotifyMode.h"
 #include "Unit1/MainWindow.h"
 #include "Unit1/SecondaryForms.h"
 #ifdef QUORVEL_TEST_HOOK
@@ -57,6 +58,16 @@ int main(int argc, char* argv[])
         if (const auto code = Quorvdat::RunCalendarCommand(argc, argv, out, err, lockDataFile))
             return *code;
     }
+    // What is due is read before any window is made: with nothing due the program ends at once.
+    std::optional<Quorvdat::DueToday> notifying;
+    if (Quorvdat::NotifyRequested(argc, argv)) {
+#ifdef QUORVEL_TEST_HOOK
+        Gui::FixTodayFromEnvironment();
+#endif
+        notifying = Quorvdat::ReadDueToday();
+        if (notifying->quiet())
+            return 0;
+    }
     Quorvdat::DisplayGuard noDisplay;
     QApplication app(argc, argv);
     noDisplay.end();
@@ -67,6 +78,8 @@ int main(int argc, char* argv[])
     // The secondary forms are made when first needed, so that start-up builds only what the
     // main window shows; they go before the application object does.
     const Unit1::SecondaryForms secondaryForms;
+    if (notifying)
+        return Quorvdat::NotifyDue(*notifying);
 
     // One Quorvel per data file: a second start brings the first one to the front instead, and
     // a check at login while Quorvel is open makes no check.
@@ -82,6 +95,8 @@ int main(int argc, char* argv[])
     // QApplication has taken its own options (-platform, -style ...) out of the arguments.
     auto* mainWindow = new Unit1::TfrmGrid(QApplication::arguments());
     lock.setMainWindow(mainWindow);
+    // A notice's "Check now" in another Quorvel runs the check here.
+    QObject::connect(&lock, &Gui::InstanceLock::checkRequested, mainWindow, &Unit1::TfrmGrid::btnCheckRemsClick);
 
     // Closing the main window ends the program, also while the About box is open.
     mainWindow->setAttribute(Qt::WA_DeleteOnClose);

@@ -312,17 +312,8 @@ void TfrmGrid::FormCreate(const QStringList& arguments)
         Common::FormAddCreated = Common::AboutBoxCreated = false;
         const bool BatchCheck = BatchCheckRequested(arguments);
         if (BatchCheck) {
-            if (Common::FileExists(Common::DataFileName)) {
-                Common::LoadReminders();
-                // Saves what the user confirmed also when an error ends the run; after
-                // an error (shown already) the window opens, as after any start-up error.
-                Unit3::CheckRunDialogs dialogs;
-                if (!Unit3::CheckRemindersAndSave(dialogs))
-                    return;
-            } else {
-                Common::SaveReminders();
-            }
-            endProgram = true;
+            // After an error (shown already) the window opens, as after any start-up error.
+            endProgram = Unit3::CommandLineCheck();
             return;
         }
         if (Common::FileExists(Common::DataFileName))

@@ -65,4 +65,16 @@ bool CheckRemindersAndSave(CheckRunDialogs& dialogs)
     return ran && saved;
 }
 
+bool CommandLineCheck()
+{
+    if (!Common::FileExists(Common::DataFileName)) {
+        Common::SaveReminders();
+        return true;
+    }
+    Common::LoadReminders();
+    // Saves what the user confirmed also when an error ends the run.
+    CheckRunDialogs dialogs;
+    return CheckRemindersAndSave(dialogs);
+}
+
 } // namespace Unit3

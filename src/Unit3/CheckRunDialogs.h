@@ -28,4 +28,9 @@ private:
 // once. True when the run and the save both went through.
 bool CheckRemindersAndSave(CheckRunDialogs& dialogs);
 
+// The command-line check: the data file loaded when there is one, the check run with its
+// dialogs and the save (which leaves an empty data file where there was none). Throws what the
+// load throws; false when the run or its save failed (shown already).
+bool CommandLineCheck();
+
 } // namespace Unit3

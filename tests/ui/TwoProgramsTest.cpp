@@ -23,12 +23,8 @@ class TwoProgramsTest : public UiTest {
 protected:
     std::unique_ptr<QProcess> start(const QString& script, const QStringList& args = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QUORVEL_TEST_SCRIPT"), script);
-        env.insert(QStringLiteral("QUORVEL_TEST_TODAY"), QStringLiteral("01/15/2025"));
         auto program = std::make_unique<QProcess>();
-        program->setProcessEnvironment(env);
+        program->setProcessEnvironment(ProgramEnvironment(script));
         program->setWorkingDirectory(QString::fromStdString(dir_.path().string()));
         program->start(QStringLiteral(QUORVEL_EXE), args);
         EXPECT_TRUE(program->waitForStarted());

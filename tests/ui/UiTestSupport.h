@@ -14,6 +14,7 @@
 #include "Common/SharedState.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -43,6 +44,17 @@ public:
 private:
     QTimer timer_;
 };
+
+// The environment of the real program started by a test: offscreen, its user played by
+// `script` through the test hook, today fixed.
+inline QProcessEnvironment ProgramEnvironment(const QString& script, const QString& today = QStringLiteral("01/15/2025"))
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QUORVEL_TEST_SCRIPT"), script);
+    env.insert(QStringLiteral("QUORVEL_TEST_TODAY"), today);
+    return env;
+}
 
 class UiTest : public ::testing::Test {
 protected:

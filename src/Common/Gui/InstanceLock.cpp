@@ -23,6 +23,7 @@ namespace Gui {
 namespace {
 
 const QByteArray RaiseRequest = QByteArrayLiteral("raise\n");
+const QByteArray CheckRequest = QByteArrayLiteral("check\n");
 const QByteArray Raised = QByteArrayLiteral("raised\n");
 constexpr int AnswerMs = 5000;
 // A request longer than this is no request of ours.
@@ -81,10 +82,9 @@ QByteArray firstLine(const QByteArray& text)
 }
 
 // Sends the request over a connected socket and waits for the answer.
-bool askToRaise(int fd)
+bool ask(int fd, const QByteArray& request)
 {
-    if (::send(fd, RaiseRequest.constData(), std::size_t(RaiseRequest.size()), MSG_NOSIGNAL)
-        != ssize_t(RaiseRequest.size()))
+    if (::send(fd, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL) != ssize_t(request.size()))
         return false;
     QByteArray answer;
     while (firstLine(answer).isEmpty() && answer.size() <= LongestLine) {
@@ -172,8 +172,12 @@ void InstanceLock::answerRequests()
                 received->append(chunk, n);
             const QByteArray line = firstLine(*received);
             if (!line.isEmpty()) {
-                if (line == RaiseRequest)
+                if (line == RaiseRequest || line == CheckRequest)
                     bringToFront();
+                // What the user must answer first stays in front. The check, which waits for
+                // the user, starts once the answer has gone out.
+                if (line == CheckRequest && !QApplication::activeModalWidget())
+                    QMetaObject::invokeMethod(this, &InstanceLock::checkRequested, Qt::QueuedConnection);
                 ::send(peer, Raised.constData(), std::size_t(Raised.size()), MSG_NOSIGNAL);
             }
             if (!line.isEmpty() || n <= 0 || received->size() > LongestLine) {
@@ -197,6 +201,16 @@ void InstanceLock::release()
 
 bool InstanceLock::bringHolderToFront()
 {
+    return askHolder(RaiseRequest);
+}
+
+bool InstanceLock::askHolderToCheck()
+{
+    return askHolder(CheckRequest);
+}
+
+bool InstanceLock::askHolder(const QByteArray& request)
+{
     sockaddr_un address;
     if (!fillAddress(address, socketPath(serverName_)))
         return false;
@@ -206,7 +220,7 @@ bool InstanceLock::bringHolderToFront()
         if (fd < 0)
             return false;
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            const bool raised = askToRaise(fd);
+            const bool raised = ask(fd, request);
             ::close(fd);
             return raised;
         }

@@ -32,6 +32,8 @@ public:
     // Asks the Quorvel that holds the lock to bring its window to the front; false when it
     // did not answer.
     bool bringHolderToFront();
+    // The same, and to run its Check Reminders when nothing there waits for the user.
+    bool askHolderToCheck();
 
     // The window brought to the front when no modal dialog is open.
     void setMainWindow(QWidget* window) { mainWindow_ = window; }
@@ -40,7 +42,12 @@ public:
     static QString lockFileFor(const QString& dataFile);
     static QString serverNameFor(const QString& dataFile);
 
+signals:
+    // Another Quorvel asked for a check, and no modal window is open.
+    void checkRequested();
+
 private:
+    bool askHolder(const QByteArray& request);
     void answerRequests();
     void bringToFront();
 

@@ -112,12 +112,19 @@ public:
 
 } // namespace
 
-void InstallTestHookFromEnvironment()
+void FixTodayFromEnvironment()
 {
     if (!qEnvironmentVariableIsSet("QUORVEL_TEST_SCRIPT"))
         return;
     if (auto today = Common::TryParseDateText(qgetenv("QUORVEL_TEST_TODAY").toStdString()))
         Common::SetTodayForTesting(today);
+}
+
+void InstallTestHookFromEnvironment()
+{
+    if (!qEnvironmentVariableIsSet("QUORVEL_TEST_SCRIPT"))
+        return;
+    FixTodayFromEnvironment();
 
     MessageBoxScript::enable();
     auto buttons = std::make_shared<QStringList>();

@@ -19,4 +19,8 @@ inline constexpr int UnknownButtonExitCode = 2;
 // Call once, after SetUpApplication and before the first form is shown.
 void InstallTestHookFromEnvironment();
 
+// Only the fixed today of the hook, for what the program works out before it has an
+// application object.
+void FixTodayFromEnvironment();
+
 } // namespace Gui

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// A notice on the desktop through its notification server (the freedesktop notification
+// interface on the session bus), with the buttons "Check now" and "Later".
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace Gui {
+
+class DesktopNotifier : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DesktopNotifier(QObject* parent = nullptr);
+
+    // Asks the server what it can do. False when there is no session bus, or nothing owns (or
+    // can be started for) the notification service.
+    bool connectToServer();
+    // The server shows buttons; without them a click on the notice does nothing for us.
+    bool serverHasButtons() const { return hasButtons_; }
+
+    // Shows the notice, a click on it doing what "Check now" does. False when the server
+    // refused it.
+    bool show(const QString& summary, const QStringList& lines);
+    // Takes the notice away, if the server still shows it.
+    void close();
+
+signals:
+    void checkNowChosen();
+    // "Later", dismissed, expired or closed in any other way.
+    void ended();
+
+private slots:
+    void actionInvoked(uint id, const QString& action);
+    void notificationClosed(uint id, uint reason);
+
+private:
+    QDBusConnection bus_;
+    bool hasButtons_ = false;
+    bool showsMarkup_ = false;
+    uint id_ = 0;   // the server's number for the notice shown; 0 before and after
+};
+
+} // namespace Gui

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Quorvdat/NotifyMode.h"
+
+#include "Common/DataVersion.h"
+#include "Common/Gui/DesktopNotifier.h"
+#include "Common/Gui/ErrorGuard.h"
+#include "Common/Gui/InstanceLock.h"
+#include "Common/Gui/MessageBoxes.h"
+#include "Common/Gui/RecordText.h"
+#include "Common/NoticeMemory.h"
+#include "Common/ReminderTable.h"
+#include "Unit1/DueNotification.h"
+#include "Unit3/CheckRunDialogs.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>   // InstanceLock.h keeps a pointer to one
+
+#include <exception>
+#include <string_view>
+
+namespace Quorvdat {
+
+namespace {
+
+// The load's fatal checks end the program through this, so that their message is shown once a
+// window can be.
+struct DataFileRefused {};
+
+// The check as `quorvel C` makes it, holding the data file's lock.
+void checkAsCommandLine()
+{
+    Gui::InstanceLock lock(Gui::FromRecord(Common::DataFileName));
+    if (!lock.acquire()) {
+        if (!lock.askHolderToCheck())
+            Gui::ShowMessage(QStringLiteral("Quorvel is already running with this data file."));
+        return;
+    }
+    auto end = Common::Host().endProgram;
+    Common::Host().endProgram = [&lock, end] {
+        lock.release();
+        end();
+    };
+    Gui::Guarded([] { Unit3::CommandLineCheck(); });
+    Common::Host().endProgram = end;
+}
+
+int msecsToMidnight()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return int(now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0))));
+}
+
+} // namespace
+
+bool NotifyRequested(int argc, const char* const argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg == "--notify")
+            return true;
+    }
+    return false;
+}
+
+DueToday ReadDueToday()
+{
+    DueToday today;
+    Common::DataFileName = std::string(Common::DefaultDataFileName);
+    // Records of another version are not read as ours, as in a normal start.
+    Common::DataVersion = Common::ProgramMajorVersion;
+    Common::Host().showMessage = [&today](const std::string& text) { today.message = text; };
+    Common::Host().endProgram = [] { throw DataFileRefused{}; };
+    try {
+        if (!Common::FileExists(Common::DataFileName))
+            return today;   // nothing is due, and no file is made for it
+        Common::LoadReminders();
+        today.due = Common::DueReminders({Common::Reminders.data(), std::size_t(Common::RecCount)}, Common::Today());
+    } catch (const DataFileRefused&) {
+    } catch (const std::exception& e) {
+        today.error = e.what();
+    }
+    Common::Host() = {};
+    if (Common::NoticeMemory(Common::DataFileName).AllNotified(today.due, Common::Today()))
+        today.due.clear();
+    return today;
+}
+
+int NotifyDue(const DueToday& today)
+{
+    if (today.message) {
+        Gui::ShowMessage(Gui::FromRecord(*today.message));
+        return 0;
+    }
+    if (today.error) {
+        Gui::ShowError(Gui::FromRecord(*today.error));
+        return 0;
+    }
+    Gui::DesktopNotifier notifier;
+    switch (Unit1::SendDueNotice(notifier, today.due)) {
+    case Unit1::NoticeOutcome::NotifiedAlready:
+        return 0;
+    case Unit1::NoticeOutcome::NoServer:
+        // Nothing due may go unseen: the check comes at once instead.
+        Unit1::RememberNotified(today.due);
+        checkAsCommandLine();
+        return 0;
+    case Unit1::NoticeOutcome::Sent:
+        break;
+    }
+    // Without buttons nothing comes back from the notice.
+    if (!notifier.serverHasButtons())
+        return 0;
+    bool checkNow = false;
+    QEventLoop wait;
+    QObject::connect(&notifier, &Gui::DesktopNotifier::checkNowChosen, &wait, [&checkNow, &wait] {
+        checkNow = true;
+        wait.quit();
+    });
+    QObject::connect(&notifier, &Gui::DesktopNotifier::ended, &wait, &QEventLoop::quit);
+    // A notice nobody answers goes with the day; the next day's check sends its own.
+    QTimer::singleShot(msecsToMidnight(), &wait, [&notifier, &wait] {
+        notifier.close();
+        wait.quit();
+    });
+    wait.exec();
+    if (checkNow)
+        checkAsCommandLine();
+    return 0;
+}
+
+} // namespace Quorvdat
