@@ -28,6 +28,17 @@ namespace {
 // window can be.
 struct DataFileRefused {};
 
+class KeepMessage final : public Common::DataFileHostLayer {
+public:
+    explicit KeepMessage(std::optional<std::string>& message) : message_(message) {}
+    void ShowMessage(const std::string& text) override { message_ = text; }
+    void EndProgram() override { throw DataFileRefused{}; }
+    void TableReloaded() override {}
+
+private:
+    std::optional<std::string>& message_;
+};
+
 // The check as `quorvel C` makes it, holding the data file's lock.
 void checkAsCommandLine()
 {
@@ -37,13 +48,8 @@ void checkAsCommandLine()
             Gui::ShowMessage(QStringLiteral("Quorvel is already running with this data file."));
         return;
     }
-    auto end = Common::Host().endProgram;
-    Common::Host().endProgram = [&lock, end] {
-        lock.release();
-        end();
-    };
+    const Gui::LockReleasedAtEnd releaseAtEnd(lock);
     Gui::Guarded([] { Unit3::CommandLineCheck(); });
-    Common::Host().endProgram = end;
 }
 
 int msecsToMidnight()
@@ -72,18 +78,16 @@ DueToday ReadDueToday()
     Common::DataFileName = std::string(Common::DefaultDataFileName);
     // Records of another version are not read as ours, as in a normal start.
     Common::DataVersion = Common::ProgramMajorVersion;
-    Common::Host().showMessage = [&today](const std::string& text) { today.message = text; };
-    Common::Host().endProgram = [] { throw DataFileRefused{}; };
     try {
         if (!Common::FileExists(Common::DataFileName))
             return today;   // nothing is due, and no file is made for it
+        const KeepMessage keep(today.message);
         Common::LoadReminders();
-        today.due = Common::DueReminders({Common::Reminders.data(), std::size_t(Common::RecCount)}, Common::Today());
+        today.due = Common::DueReminders(Common::UsedSlots(), Common::Today());
     } catch (const DataFileRefused&) {
     } catch (const std::exception& e) {
         today.error = e.what();
     }
-    Common::Host() = {};
     if (Common::NoticeMemory(Common::DataFileName).AllNotified(today.due, Common::Today()))
         today.due.clear();
     return today;

@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-namespace Gui {
-class InstanceLock;
-}
-
 namespace Quorvdat {
 
 // True when the command line asks for --notify (none after a "--").

@@ -20,24 +20,6 @@
 #include <optional>
 #include <ostream>
 
-namespace {
-
-// The command-line check and the fatal checks end the program without destructors.
-class LockReleasedAtEnd final : public Common::DataFileHostLayer {
-public:
-    explicit LockReleasedAtEnd(Gui::InstanceLock& lock) : lock_(lock) {}
-    void EndProgram() override
-    {
-        lock_.release();
-        DataFileHostLayer::EndProgram();
-    }
-
-private:
-    Gui::InstanceLock& lock_;
-};
-
-} // namespace
-
 int main(int argc, char* argv[])
 {
     // --help, --version and the iCalendar commands need no window, and so no display. Their
@@ -90,7 +72,7 @@ int main(int argc, char* argv[])
             Gui::ShowMessage(QStringLiteral("Quorvel is already running with this data file."));
         return 0;
     }
-    const LockReleasedAtEnd releaseAtEnd(lock);
+    const Gui::LockReleasedAtEnd releaseAtEnd(lock);
 
     // QApplication has taken its own options (-platform, -style ...) out of the arguments.
     auto* mainWindow = new Unit1::TfrmGrid(QApplication::arguments());

@@ -4,12 +4,9 @@
 // send it: once a day for the same set.
 
 #include "Common/DueReminders.h"
+#include "Common/Gui/DesktopNotifier.h"
 
 #include <vector>
-
-namespace Gui {
-class DesktopNotifier;
-}
 
 namespace Unit1 {
 

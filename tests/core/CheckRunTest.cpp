@@ -247,7 +247,7 @@ TEST_F(CheckRun, DueRemindersAreWhatARunWouldBringBeforeTheUser)
         TestSupport::FillTable(records);
 
         std::vector<std::string> named;
-        for (const DueReminder& d : DueReminders({Reminders.data(), std::size_t(RecCount)}, TestToday))
+        for (const DueReminder& d : DueReminders(UsedSlots(), TestToday))
             named.push_back(d.attention == Attention::Expired ? "ask " + FormatDateText(d.date)
                                                               : "show " + std::to_string(d.slot) + " " + FormatDateText(d.date));
         EXPECT_EQ(TestSupport::RecordBytes({Reminders.data(), Reminders.data() + RecCount}),

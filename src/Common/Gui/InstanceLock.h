@@ -3,6 +3,8 @@
 // One Quorvel per data file: a lock file beside the data file for the whole run, and a local
 // socket through which a second start asks the running program to come to the front.
 
+#include "Common/ReminderTable.h"
+
 #include <QLockFile>
 #include <QObject>
 #include <QPointer>
@@ -55,6 +57,21 @@ private:
     QLockFile lock_;
     int listener_ = -1;   // the socket a second start connects to, while this holds the lock
     QPointer<QWidget> mainWindow_;
+};
+
+// The command-line check and the fatal checks end the program without destructors: while this
+// lives, the lock is given up on the way.
+class LockReleasedAtEnd final : public Common::DataFileHostLayer {
+public:
+    explicit LockReleasedAtEnd(InstanceLock& lock) : lock_(lock) {}
+    void EndProgram() override
+    {
+        lock_.release();
+        DataFileHostLayer::EndProgram();
+    }
+
+private:
+    InstanceLock& lock_;
 };
 
 // Tests learn which window a second start brought to the front.
