@@ -9,8 +9,10 @@
 # benchmark is repeated (QUORVEL_BENCH_REPETITIONS, 10 by default) with the repetitions of all
 # of them interleaved at random, so that a slow spell of the machine hits both sides of a pair,
 # and the medians are compared.
-# Start-up is timed from outside, as whole processes: the program against a bare Qt Widgets
-# program (bench/startup/measure.py), and its rows join the same table.
+# Start-up and the command-line check are timed from outside, as whole processes
+# (bench/startup/measure.py): start-up against a plain Qt program that builds the same first
+# window and against a bare Qt window, the check over Event Notices 1000 years behind against
+# the same file dated this year; their rows join the same table.
 # Exit status 1 when a figure is over its target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -69,6 +71,6 @@ sys.exit(1 if over else 0)
 PY
 
 python3 bench/startup/measure.py --program build-bench/bench/startup_quorvel \
-  --baseline build-bench/bench/startup_baseline \
+  --window-baseline build-bench/bench/startup_window --bare-baseline build-bench/bench/startup_baseline \
   --write-data-file build-bench/bench/startup_datafile || status=1
 exit "$status"

@@ -1,58 +1,76 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Start-up of the program against a bare Qt Widgets program, each run as a whole process
-from its start to its first idle moment, the two in turn. Prints table rows for the medians
-of wall time and peak memory (the kernel's count for the finished process) and exits 1 when a
+"""Whole-process figures, each side run in turn with the other from its start to its end:
+the program's start-up to its first idle moment against a plain Qt program that builds the
+same first window and against a bare Qt Widgets window; and the command-line check over Event
+Notices far behind against the same file dated this year. Prints table rows for the medians of
+wall time and peak memory (the kernel's count for the finished process) and exits 1 when a
 figure is over its target."""
 
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-WALL_RATIO_TARGET = 1.2
+WINDOW_RATIO_TARGET = 1.1
 MEMORY_MARGIN_TARGET_MIB = 4.0
+CHECK_RATIO_TARGET = 1.2
+# A thousand years in weeks; the check's files are weekly Event Notices.
+WEEKS_IN_1000_YEARS = 1000 * 146097 // 400 // 7
 
 
-def run_once(command, directory):
-    """Wall seconds and peak resident memory in MiB of one run."""
-    start = time.perf_counter()
-    child = subprocess.Popen(command, cwd=directory, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    # Read standard error before waiting, so a chatty child cannot block on a full pipe.
-    errors = child.stderr.read()
-    _, status, usage = os.wait4(child.pid, 0)
-    wall = time.perf_counter() - start
-    child.stderr.close()
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{command[0]} failed ({os.waitstatus_to_exitcode(status)}):\n"
-                 + errors.decode(errors="replace"))
-    return wall, usage.ru_maxrss / 1024.0
+class Side:
+    """One command run in its own directory; `pristine`, when given, is copied over the data
+    file before each run (untimed), since a check run saves what it moved."""
+
+    def __init__(self, command, directory, pristine=None):
+        self.command, self.directory, self.pristine = command, directory, pristine
+        self.walls, self.peaks = [], []
+
+    def run_once(self, keep):
+        if self.pristine:
+            shutil.copyfile(self.pristine, os.path.join(self.directory, "Quorvdat.Dat"))
+        start = time.perf_counter()
+        child = subprocess.Popen(self.command, cwd=self.directory, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        # Read standard error before waiting, so a chatty child cannot block on a full pipe.
+        errors = child.stderr.read()
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - start
+        child.stderr.close()
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit(f"{self.command[0]} failed ({os.waitstatus_to_exitcode(status)}):\n"
+                     + errors.decode(errors="replace"))
+        if keep:
+            self.walls.append(wall)
+            self.peaks.append(usage.ru_maxrss / 1024.0)
 
 
-def measure(program, baseline, directory, runs, warmups):
-    walls = {program: [], baseline: []}
-    peaks = {program: [], baseline: []}
+def measure(sides, runs, warmups):
+    """Medians of wall seconds and peak MiB for each side, runs interleaved."""
     for i in range(warmups + runs):
-        # A B, then B A: neither side always runs on the heels of the other.
-        order = (program, baseline) if i % 2 == 0 else (baseline, program)
-        for command in order:
-            wall, peak = run_once([command], directory)
-            if i >= warmups:
-                walls[command].append(wall)
-                peaks[command].append(peak)
+        # Forwards, then backwards: no side always runs on the heels of the same other.
+        for side in sides if i % 2 == 0 else reversed(sides):
+            side.run_once(keep=i >= warmups)
     median = statistics.median
-    return ((median(walls[program]), median(walls[baseline])),
-            (median(peaks[program]), median(peaks[baseline])))
+    return [(median(s.walls), median(s.peaks)) for s in sides]
+
+
+def row(what, figure, baseline, ratio, target, over):
+    mark = " (over)" if over else ""
+    return f"| {what} | {figure} | {baseline} | {ratio}{mark} | {target} |"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", required=True, help="the program, built to end when idle")
-    parser.add_argument("--baseline", required=True, help="the bare Qt program, the same way")
+    parser.add_argument("--window-baseline", required=True,
+                        help="the plain Qt program that builds the same first window, the same way")
+    parser.add_argument("--bare-baseline", required=True, help="the bare Qt window, the same way")
     parser.add_argument("--write-data-file", required=True,
                         help="writes a data file of N reminders into the current directory")
     parser.add_argument("--runs", type=int, default=int(os.environ.get("QUORVEL_STARTUP_RUNS", 21)))
@@ -60,28 +78,54 @@ def main():
     args = parser.parse_args()
     if args.runs < 15:
         parser.error("at least 15 runs")
-    # The runs happen in a scratch directory.
-    program, baseline, writer = map(os.path.abspath, (args.program, args.baseline, args.write_data_file))
-
+    program, window, bare, writer = map(os.path.abspath, (
+        args.program, args.window_baseline, args.bare_baseline, args.write_data_file))
     over = False
-    for reminders, checked in ((1000, True), (0, False)):
+    what = f"{args.runs} runs each"
+
+    for reminders in (1000, 0):
         with tempfile.TemporaryDirectory(prefix="quorvel-startup-") as directory:
             subprocess.run([writer, str(reminders)], cwd=directory, check=True)
-            (wall, wall_base), (peak, peak_base) = measure(
-                program, baseline, directory, args.runs, args.warmups)
-        ratio, margin = wall / wall_base, peak - peak_base
-        wall_mark = peak_mark = ""
-        if checked and ratio > WALL_RATIO_TARGET:
-            over, wall_mark = True, " (over)"
-        if checked and margin > MEMORY_MARGIN_TARGET_MIB:
-            over, peak_mark = True, " (over)"
-        what = f"{reminders} reminders, {args.runs} runs each"
-        print(f"| start-up to the first idle moment, {what} | {wall * 1e3:.1f} ms | "
-              f"{wall_base * 1e3:.1f} ms | {ratio:.2f}{wall_mark} | "
-              f"{'≤ ' + format(WALL_RATIO_TARGET, 'g') if checked else '—'} |")
-        print(f"| peak memory at start-up, {what} | {peak:.1f} MiB | {peak_base:.1f} MiB | "
-              f"+{margin:.1f} MiB{peak_mark} | "
-              f"{'≤ +' + format(MEMORY_MARGIN_TARGET_MIB, 'g') + ' MiB' if checked else '—'} |")
+            # The program writes out the window it shows, for the baseline to build the same.
+            with tempfile.TemporaryDirectory() as d2, tempfile.TemporaryDirectory() as d3:
+                layout = os.path.join(d2, "layout.json")
+                subprocess.run([program], cwd=directory, check=True, stderr=subprocess.DEVNULL,
+                               env=dict(os.environ, QUORVEL_BENCH_LAYOUT=layout))
+                sides = [Side([program], directory), Side([window, layout], d2), Side([bare], d3)]
+                (wall, peak), (wall_w, peak_w), (wall_b, peak_b) = measure(sides, args.runs, args.warmups)
+        checked = reminders == 1000
+        ratio_w, ratio_b, margin = wall / wall_w, wall / wall_b, peak - peak_b
+        late = checked and ratio_w > WINDOW_RATIO_TARGET
+        heavy = checked and margin > MEMORY_MARGIN_TARGET_MIB
+        over = over or late or heavy
+        files = f"{reminders} reminders" if reminders else "an empty data file"
+        print(row(f"start-up to the first idle moment, {files}, against the same first window, {what}",
+                  f"{wall * 1e3:.1f} ms", f"{wall_w * 1e3:.1f} ms", f"{ratio_w:.2f}",
+                  f"≤ {WINDOW_RATIO_TARGET:g}" if checked else "—", late))
+        print(row(f"start-up to the first idle moment, {files}, against a bare window, {what}",
+                  f"{wall * 1e3:.1f} ms", f"{wall_b * 1e3:.1f} ms", f"{ratio_b:.2f}", "—", False))
+        print(row(f"peak memory at start-up, {files}, against a bare window, {what}",
+                  f"{peak:.1f} MiB", f"{peak_b:.1f} MiB", f"+{margin:.1f} MiB",
+                  f"≤ +{MEMORY_MARGIN_TARGET_MIB:g} MiB" if checked else "—", heavy))
+
+    # The command-line check: every reminder caught up, none shown, the closing message box
+    # answered at once; against the same file whose reminders are at most a year behind.
+    with tempfile.TemporaryDirectory(prefix="quorvel-check-") as scratch:
+        sides = []
+        for weeks in (WEEKS_IN_1000_YEARS, 0):
+            directory = os.path.join(scratch, str(weeks))
+            os.mkdir(directory)
+            subprocess.run([writer, "1000", str(weeks)], cwd=directory, check=True)
+            pristine = os.path.join(scratch, f"{weeks}.Dat")
+            shutil.copyfile(os.path.join(directory, "Quorvdat.Dat"), pristine)
+            sides.append(Side([program, "C"], directory, pristine))
+        (wall, peak), (wall_now, peak_now) = measure(sides, args.runs, args.warmups)
+    ratio = wall / wall_now
+    late = ratio > CHECK_RATIO_TARGET
+    over = over or late
+    print(row(f"`quorvel C`, 1000 weekly Event Notices 1000 years behind, none due, against the "
+              f"same file dated this year, {what}", f"{wall * 1e3:.1f} ms", f"{wall_now * 1e3:.1f} ms",
+              f"{ratio:.2f}", f"≤ {CHECK_RATIO_TARGET:g}", late))
     sys.exit(1 if over else 0)
 
 

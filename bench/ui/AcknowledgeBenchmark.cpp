@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Acknowledge in the main window over a full list, each on the next row, against moving the
+// same reminder on and saving the same file without a window.
+
+#include "Common/NextOccurrence.h"
+#include "Common/ReminderTable.h"
+#include "Common/SharedState.h"
+#include "Unit1/MainWindow.h"
+#include "support/RecordFixtures.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+using namespace Common;
+
+namespace {
+
+// A full table of weekly reminders, written as the data file in the current directory.
+void WriteFullDataFile()
+{
+    std::vector<TReminderRec> records;
+    TestSupport::RecordFields fields;
+    fields.frequency = frWeekly;
+    fields.start = "01/15/2027";
+    for (int i = 1; i <= MaxReminders; ++i) {
+        fields.text = "Reminder number " + std::to_string(i);
+        fields.notes = "Notes of reminder " + std::to_string(i);
+        records.push_back(TestSupport::MakeRecord(fields));
+    }
+    TestSupport::WriteDataFile(records);
+}
+
+// What the user waits for: the command, the save and the list shown again.
+void BM_Acknowledge(benchmark::State& state)
+{
+    TestSupport::ScratchDirectory dir;
+    WriteFullDataFile();
+    Unit1::TfrmGrid window({QStringLiteral("quorvel")});
+    window.show();
+    QApplication::processEvents();
+    if (window.RowCount() != MaxReminders)
+        state.SkipWithError("the list did not show the data file");
+    int row = 0;
+    for (auto _ : state) {
+        window.SelectRow(row % MaxReminders + 1);
+        window.btnAckClick();
+        QApplication::processEvents();
+        ++row;
+    }
+    state.counters["TargetRatio"] = 1.2;
+}
+BENCHMARK(BM_Acknowledge)->Unit(benchmark::kMillisecond);
+
+void BM_Acknowledge_Baseline(benchmark::State& state)
+{
+    TestSupport::ScratchDirectory dir;
+    WriteFullDataFile();
+    LoadReminders();
+    int row = 0;
+    for (auto _ : state) {
+        AdvanceReminder(row % RecCount + 1);
+        SaveReminders();
+        QApplication::processEvents();
+        ++row;
+    }
+}
+BENCHMARK(BM_Acknowledge_Baseline)->Unit(benchmark::kMillisecond);
+
+} // namespace
