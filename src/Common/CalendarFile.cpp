@@ -9,10 +9,12 @@ namespace Common {
 std::string ReadCalendarFile(const std::string& path)
 {
     try {
-        // No limit of its own yet: a calendar is read whole.
-        FileContents file = ReadBounded(path, std::string().max_size());
+        FileContents file = ReadBounded(path, std::size_t(MaxCalendarBytes));
         if (file.readError != 0)
             throw EInOutError::fromErrno(file.readError);
+        if (file.beyondLimit)
+            throw ECalendarError("Cannot read " + path + ": it is larger than "
+                                 + std::to_string(MaxCalendarBytes >> 20) + " MB, which no calendar of reminders is");
         return std::move(file.bytes);
     } catch (const ENotRegularFile&) {
         throw ECalendarError("Cannot read " + path + ": it is not a file");

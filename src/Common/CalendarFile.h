@@ -9,6 +9,10 @@
 
 namespace Common {
 
+// A calendar of a thousand reminders takes well under a megabyte, and a phone's or a work
+// calendar's export of years a few; a larger file is refused before it is read.
+constexpr long long MaxCalendarBytes = 16LL << 20;
+
 // The whole text of an iCalendar file. Throws ECalendarError naming the file.
 std::string ReadCalendarFile(const std::string& path);
 

@@ -47,6 +47,22 @@ using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
 struct BufferDeleter { void operator()(char* s) const { icalmemory_free_buffer(s); } };
 using Buffer = std::unique_ptr<char, BufferDeleter>;
 
+// An event's RRULE and an alarm's TRIGGER reach the mapping as the file wrote them, under this
+// name, because libical would cut them: it holds an INTERVAL in 16 bits and sums a duration in
+// 32. The same name in the file itself is dropped.
+constexpr std::string_view AsWritten = "X-QUORVEL-AS-WRITTEN";
+
+// Whole numbers as written may be of any size; beyond this one they all mean "too many".
+constexpr std::int64_t Huge = 1'000'000'000'000'000'000;
+
+std::string upper(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
 // --- text -------------------------------------------------------------------------------
 
 std::string recordToUtf8(std::string_view bytes)
@@ -110,13 +126,16 @@ std::string inQuotes(std::string_view utf8)
     return out;
 }
 
-// Control characters have no place in iCalendar text, and a CR would end its line there; they
-// become blanks (tabs and, where lines are kept, line feeds stay). Readers drop the blanks at
-// either end of a value, so they are dropped here too, the same on both ways.
-std::string withoutControls(std::string text, bool keepLineFeeds)
+// Control characters (DEL among them) have no place in iCalendar text, and a CR would end its
+// line there; they become blanks (tabs and, where lines are kept, line feeds stay). The text is
+// decoded first, so that no control character passes in a sequence the filter would not see.
+// Readers drop the blanks at either end of a value, so they are dropped here too, the same on
+// both ways.
+std::string withoutControls(std::string_view utf8, bool keepLineFeeds)
 {
+    std::string text = ToUtf8(FromUtf8(utf8));
     for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && !(keepLineFeeds && c == '\n'))
+        if ((static_cast<unsigned char>(c) < 0x20 || c == '\x7F') && c != '\t' && !(keepLineFeeds && c == '\n'))
             c = ' ';
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos)
@@ -158,7 +177,9 @@ icaltimetype icalDate(Date d)
 
 std::optional<Date> dateOf(const icaltimetype& t)
 {
-    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t) || t.year < 1 || t.year > 9999)
+    // Not icaltime_is_valid_time: it refuses years after 3000, which a reminder holds.
+    if (icaltime_is_null_time(t) || t.year < 1 || t.year > 9999 || t.hour < 0 || t.hour > 23 || t.minute < 0
+        || t.minute > 59 || t.second < 0 || t.second > 60)
         return std::nullopt;
     const year_month_day ymd{year(t.year), month(unsigned(t.month)), day(unsigned(t.day))};
     if (!ymd.ok())
@@ -228,16 +249,21 @@ std::vector<int> chosen(const std::uint8_t* flags, int count)
     return out;
 }
 
-bool intervalFits(std::int32_t n)
+// An export needs a rule that libical holds (an INTERVAL of 16 bits) and that every calendar
+// takes, so the start date must be on the rule's pattern. An import only asks whether the
+// reminder's rule gives the event's dates, and an RFC 5545 reader counts the start date as the
+// first date even off the pattern.
+enum class Use { Export, Import };
+
+bool intervalFits(std::int32_t n, Use use)
 {
-    return n >= 1 && n <= SHRT_MAX;
+    return n >= 1 && (use == Use::Import || n <= SHRT_MAX);
 }
 
 // The recurrence rule whose dates are exactly the reminder's, when its rule is a plain
-// recurrence from this start date. startCounts: an RFC 5545 reader counts the start date as
-// the first date even off the rule's pattern, so an import may accept that; an export does
-// not, because some calendars refuse such an event.
-std::optional<icalrecurrencetype> plainRecurrence(const TReminderRec& r, Date start, bool startCounts)
+// recurrence from this start date. For an import, only whether there is one counts: the
+// interval it holds may be cut.
+std::optional<icalrecurrencetype> plainRecurrence(const TReminderRec& r, Date start, Use use)
 {
     icalrecurrencetype rule;
     icalrecurrencetype_clear(&rule);
@@ -245,9 +271,10 @@ std::optional<icalrecurrencetype> plainRecurrence(const TReminderRec& r, Date st
     const int dayOfMonth = int(unsigned(ymd.day()));
     const bool dayInEveryMonth = dayOfMonth <= 28;
     const bool february29 = unsigned(ymd.month()) == 2 && dayOfMonth == 29;
+    const bool startCounts = use == Use::Import;
     auto make = [&rule](icalrecurrencetype_frequency freq, std::int32_t interval) {
         rule.freq = freq;
-        rule.interval = short(interval);
+        rule.interval = short(std::min<std::int32_t>(interval, SHRT_MAX));
         return std::optional<icalrecurrencetype>(rule);
     };
     switch (r.Frequency) {
@@ -276,19 +303,19 @@ std::optional<icalrecurrencetype> plainRecurrence(const TReminderRec& r, Date st
             return make(ICAL_YEARLY_RECURRENCE, 1);
         break;
     case frEveryNDays:
-        if (intervalFits(r.FreqInt))
+        if (intervalFits(r.FreqInt, use))
             return make(ICAL_DAILY_RECURRENCE, r.FreqInt);
         break;
     case frEveryNWeeks:
-        if (intervalFits(r.FreqInt))
+        if (intervalFits(r.FreqInt, use))
             return make(ICAL_WEEKLY_RECURRENCE, r.FreqInt);
         break;
     case frEveryNMonths:
-        if (intervalFits(r.FreqInt) && dayInEveryMonth)
+        if (intervalFits(r.FreqInt, use) && dayInEveryMonth)
             return make(ICAL_MONTHLY_RECURRENCE, r.FreqInt);
         break;
     case frEveryNYears:
-        if (intervalFits(r.FreqInt) && !february29)
+        if (intervalFits(r.FreqInt, use) && !february29)
             return make(ICAL_YEARLY_RECURRENCE, r.FreqInt);
         break;
     case frNTimesPerWeek: {
@@ -361,7 +388,7 @@ icalcomponent* exportEvent(const TReminderRec& r, Date start, Date end, const st
 
     const std::vector<Date> dates = reminderDates(r, start, end);
     if (dates.size() > 1) {
-        if (auto rule = plainRecurrence(r, start, false)) {
+        if (auto rule = plainRecurrence(r, start, Use::Export)) {
             if (end <= LastCalendarDate)
                 rule->until = icalDate(end);
             icalcomponent_add_property(event, icalproperty_new_rrule(*rule));
@@ -493,7 +520,7 @@ std::vector<int> listOf(const short* values, int size)
 }
 
 // The rule that holds a recurrence from this start date exactly; nothing when none does.
-bool mapRecurrence(const icalrecurrencetype& rule, Date start, TReminderRec& r)
+bool mapRecurrence(const icalrecurrencetype& rule, std::int32_t interval, Date start, TReminderRec& r)
 {
     if (!onlyEnd(rule.by_second) || !onlyEnd(rule.by_minute) || !onlyEnd(rule.by_hour)
         || !onlyEnd(rule.by_year_day) || !onlyEnd(rule.by_week_no) || !onlyEnd(rule.by_set_pos)
@@ -502,7 +529,6 @@ bool mapRecurrence(const icalrecurrencetype& rule, Date start, TReminderRec& r)
     const year_month_day ymd(start);
     const int startMonth = int(unsigned(ymd.month()));
     const int startDay = int(unsigned(ymd.day()));
-    const int interval = rule.interval < 1 ? 1 : rule.interval;
     const std::vector<int> months = listOf(rule.by_month, ICAL_BY_MONTH_SIZE);
     std::vector<int> monthDays = listOf(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
     std::vector<int> weekDays;
@@ -585,58 +611,292 @@ bool mapRecurrence(const icalrecurrencetype& rule, Date start, TReminderRec& r)
     default:
         return false;
     }
-    // The start may be off the pattern only where the rule then takes the pattern's next date.
-    const bool startCounts = candidate.Frequency == frNTimesPerWeek || candidate.Frequency == frNTimesPerMonth;
-    if (!plainRecurrence(candidate, start, startCounts))
+    if (!plainRecurrence(candidate, start, Use::Import))
         return false;
     r = candidate;
     return true;
 }
 
-// The last local date of a recurrence limited by COUNT; nothing when it runs too long to tell.
-std::optional<Date> lastOfCount(const icalrecurrencetype& rule, icaltimetype first)
+// A number as RFC 5545 writes one (digits only), of any length: beyond Huge it is Huge.
+std::optional<std::int64_t> wholeNumber(std::string_view digits)
 {
-    icalrecur_iterator* it = icalrecur_iterator_new(rule, first);
-    if (!it)
+    if (digits.empty())
         return std::nullopt;
-    std::optional<Date> last = localDate(first);
-    for (int n = 0; n < 100000; ++n) {
-        const icaltimetype t = icalrecur_iterator_next(it);
-        if (icaltime_is_null_time(t)) {
-            icalrecur_iterator_free(it);
-            return last;
-        }
-        last = localDate(t);
-        if (!last)
-            break;
+    std::int64_t n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n >= Huge / 10 ? Huge : n * 10 + (c - '0');
     }
-    icalrecur_iterator_free(it);
-    return std::nullopt;
+    return n;
+}
+
+// Lines the reader kept as the file wrote them, under their own name: "NAME;PARAMS:VALUE".
+std::vector<std::string> writtenLines(icalcomponent* c, std::string_view name)
+{
+    std::vector<std::string> out;
+    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_X_PROPERTY)) {
+        const char* n = icalproperty_get_x_name(p);
+        const char* line = icalproperty_get_x(p);
+        if (n && line && std::string_view(n) == AsWritten
+            && upper(std::string_view(line).substr(0, std::string_view(line).find_first_of(";:"))) == name)
+            out.emplace_back(line);
+    }
+    return out;
+}
+
+// A written line's parameters (upper case, "RELATED=END") and its value.
+struct WrittenLine {
+    std::vector<std::string> params;
+    std::string value;
+};
+
+WrittenLine splitLine(std::string_view line)
+{
+    WrittenLine out;
+    bool quoted = false;
+    std::size_t from = line.find_first_of(";:");
+    std::size_t at = from;
+    for (; at < line.size(); ++at) {
+        if (line[at] == '"')
+            quoted = !quoted;
+        if (!quoted && (line[at] == ';' || line[at] == ':')) {
+            if (at > from)
+                out.params.push_back(upper(line.substr(from + 1, at - from - 1)));
+            from = at;
+            if (line[at] == ':')
+                break;
+        }
+    }
+    if (at < line.size())
+        out.value = line.substr(at + 1);
+    return out;
+}
+
+// An RRULE as written. libical reads all of it but INTERVAL and COUNT, which it would cut to
+// 16 or 32 bits or refuse with the whole rule; those are read here.
+struct WrittenRule {
+    icalrecurrencetype rule;          // freq is ICAL_NO_RECURRENCE when libical cannot read it
+    std::int64_t interval = 1;
+    std::optional<std::int64_t> count;
+    std::string badPart;              // "INTERVAL=0": a part that is no number of at least 1
+};
+
+WrittenRule readRule(std::string_view text)
+{
+    WrittenRule out;
+    std::string rest;
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t end = text.find(';', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view part = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t eq = part.find('=');
+        const std::string key = upper(part.substr(0, eq));
+        if (key == "INTERVAL" || key == "COUNT") {
+            const auto n = eq == std::string_view::npos ? std::nullopt : wholeNumber(part.substr(eq + 1));
+            if (!n || *n < 1) {
+                out.badPart = std::string(part);
+                continue;
+            }
+            (key == "COUNT" ? out.count.emplace() : out.interval) = *n;
+        } else if (!part.empty()) {
+            rest += rest.empty() ? "" : ";";
+            rest += part;
+        }
+    }
+    icalerror_clear_errno();
+    out.rule = icalrecurrencetype_from_string(rest.c_str());
+    icalerror_clear_errno();
+    return out;
+}
+
+// The date count - 1 steps of the reminder's rule after start: RFC 5545 counts the start as the
+// first date. In closed form, so that a COUNT of a billion takes no longer than one of ten;
+// nothing when it lies past the last storable date.
+std::optional<Date> lastOfCount(const TReminderRec& r, Date start, std::int64_t count)
+{
+    const std::int64_t steps = count - 1;
+    const year_month_day ymd(start);
+    const std::int64_t daysLeft = (LastStorableDate - start).count();
+    const std::int64_t monthsLeft = (9999 - int(ymd.year())) * 12 + (12 - int(unsigned(ymd.month())));
+    auto afterDays = [&](std::int64_t each) -> std::optional<Date> {
+        if (steps > daysLeft / each)
+            return std::nullopt;
+        return start + days(steps * each);
+    };
+    auto afterMonths = [&](std::int64_t each, bool lastDay) -> std::optional<Date> {
+        if (steps > monthsLeft / each)
+            return std::nullopt;
+        const year_month ym = year_month(ymd.year(), ymd.month()) + months(steps * each);
+        return Date(lastDay ? year_month_day(ym / last) : ym / ymd.day());
+    };
+    switch (r.Frequency) {
+    case frDaily: return afterDays(1);
+    case frEveryNDays: return afterDays(r.FreqInt);
+    case frWeekly: return afterDays(7);
+    case frBiWeekly: return afterDays(14);
+    case frEveryNWeeks: return afterDays(7 * std::int64_t(r.FreqInt));
+    case frMonthly: return afterMonths(1, false);
+    case frSemiAnnually: return afterMonths(6, false);
+    case frEveryNMonths: return afterMonths(r.FreqInt, false);
+    case frLastDayOfMonth: return afterMonths(1, true);
+    case frAnnually: return afterMonths(12, false);
+    case frEveryNYears: return afterMonths(12 * std::int64_t(r.FreqInt), false);
+    case frNTimesPerWeek: {
+        // Every week holds the same chosen days: whole weeks first, then day by day.
+        const auto chosenDays = std::int64_t(chosen(r.WeekDays.bytes, 7).size());
+        if (steps == 0)
+            return start;
+        const std::int64_t weeks = (steps - 1) / chosenDays;
+        std::int64_t left = (steps - 1) % chosenDays + 1;
+        if (weeks > daysLeft / 7)
+            return std::nullopt;
+        Date d = start + days(weeks * 7);
+        while (left > 0) {
+            d += days(1);
+            left -= r.WeekDays.isOn(DayOfWeek(d)) ? 1 : 0;
+        }
+        return d <= LastStorableDate ? std::optional<Date>(d) : std::nullopt;
+    }
+    case frNTimesPerMonth: {
+        // A month's dates depend only on its length, and 400 years repeat the lengths.
+        auto isDate = [&r](int day, int length) {
+            return (day <= 30 && r.MonthDays.isOn(day)) || (day == length && r.MonthDays.isOn(31));
+        };
+        auto inMonth = [&](int length) {
+            int n = 0;
+            for (int day = 1; day <= length; ++day)
+                n += isDate(day, length) ? 1 : 0;
+            return std::int64_t(n);
+        };
+        const std::int64_t per400Years = 2800 * inMonth(31) + 1600 * inMonth(30) + 303 * inMonth(28) + 97 * inMonth(29);
+        auto lengthOf = [](year_month ym) {
+            return int(unsigned(year_month_day_last(ym.year(), month_day_last(ym.month())).day()));
+        };
+        std::int64_t left = steps;
+        year_month ym(ymd.year(), ymd.month());
+        for (int day = int(unsigned(ymd.day())) + 1; left > 0 && day <= lengthOf(ym); ++day)
+            if (isDate(day, lengthOf(ym)) && --left == 0)
+                return Date(ym / day);
+        if (left == 0)
+            return start;
+        ym += months(1);
+        if (left > per400Years) {
+            const std::int64_t cycles = (left - 1) / per400Years;
+            if (cycles > 9999 / 400)
+                return std::nullopt;
+            ym += years(int(cycles) * 400);
+            left -= cycles * per400Years;
+        }
+        for (; int(ym.year()) <= 9999; ym += months(1)) {
+            const int length = lengthOf(ym);
+            if (left > inMonth(length)) {
+                left -= inMonth(length);
+                continue;
+            }
+            for (int day = 1;; ++day)
+                if (isDate(day, length) && --left == 0)
+                    return Date(ym / day);
+        }
+        return std::nullopt;
+    }
+    default:
+        return start;
+    }
+}
+
+// Seconds of an RFC 5545 duration ("-P1W", "-PT15M", "P1DT12H"), summed in 64 bits and kept
+// within Huge; nothing when the text is not one.
+std::optional<std::int64_t> durationSeconds(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || std::toupper(static_cast<unsigned char>(text.front())) != 'P')
+        return std::nullopt;
+    text.remove_prefix(1);
+    bool inTime = false, any = false;
+    std::int64_t total = 0;
+    while (!text.empty()) {
+        if (std::toupper(static_cast<unsigned char>(text.front())) == 'T' && !inTime) {
+            inTime = true;
+            text.remove_prefix(1);
+            continue;
+        }
+        std::size_t digits = 0;
+        while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+            ++digits;
+        const auto n = wholeNumber(text.substr(0, digits));
+        if (!n || digits == text.size())
+            return std::nullopt;
+        const char unit = char(std::toupper(static_cast<unsigned char>(text[digits])));
+        const std::int64_t scale = !inTime && unit == 'W' ? 604800 : !inTime && unit == 'D' ? 86400
+                                 : inTime && unit == 'H' ? 3600 : inTime && unit == 'M' ? 60
+                                 : inTime && unit == 'S' ? 1 : 0;
+        if (scale == 0)
+            return std::nullopt;
+        total = std::min(total + std::min(*n, Huge / scale) * scale, Huge);
+        text.remove_prefix(digits + 1);
+        any = true;
+    }
+    if (!any)
+        return std::nullopt;
+    return negative ? -total : total;
+}
+
+// The end of an event, the reference of an alarm RELATED=END: DTEND, or the start and its
+// DURATION, or the day after an all-day start (RFC 5545's default); a to-do's is its due date.
+icaltimetype endOf(icalcomponent* c, const icaltimetype& first)
+{
+    if (icalcomponent_isa(c) == ICAL_VTODO_COMPONENT)
+        return first;
+    const icaltimetype end = icalcomponent_get_dtend(c);
+    if (!icaltime_is_null_time(end))
+        return end;
+    return first.is_date ? icaltime_add(first, icaldurationtype_from_int(86400)) : first;
 }
 
 // Days of notice from the earliest alarm: how many days before the start date it goes off.
-std::int32_t noticeDaysOf(icalcomponent* c, const icaltimetype& start, Date startDate)
+std::int64_t noticeDaysOf(icalcomponent* c, const icaltimetype& start, Date startDate)
 {
-    long best = 0;
+    std::int64_t best = 0;
     for (icalcomponent* alarm = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); alarm;
          alarm = icalcomponent_get_next_component(c, ICAL_VALARM_COMPONENT)) {
-        icalproperty* p = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
-        if (!p)
-            continue;
-        const icaltriggertype trigger = icalproperty_get_trigger(p);
-        long days = 0;
-        if (!icaltime_is_null_time(trigger.time)) {
-            if (const auto when = localDate(trigger.time))
-                days = long((startDate - *when).count());
-        } else {
-            const long offset = long(icaldurationtype_as_int(trigger.duration));
-            const long at = localSecondsOfDay(start) + offset;
-            // Floor division: an alarm at 23:00 the evening before is one day ahead.
-            days = at >= 0 ? 0 : (-at + 86399) / 86400;
+        for (const std::string& text : writtenLines(alarm, "TRIGGER")) {
+            const WrittenLine trigger = splitLine(text);
+            auto has = [&trigger](std::string_view param) {
+                return std::find(trigger.params.begin(), trigger.params.end(), param) != trigger.params.end();
+            };
+            std::int64_t days = 0;
+            if (has("VALUE=DATE-TIME")) {
+                const icaltimetype when = icaltime_from_string(trigger.value.c_str());
+                icalerror_clear_errno();
+                const auto date = localDate(when);
+                if (!date)
+                    continue;
+                days = (startDate - *date).count();
+            } else {
+                const auto offset = durationSeconds(trigger.value);
+                if (!offset)
+                    continue;
+                const icaltimetype from = has("RELATED=END") ? endOf(c, start) : start;
+                const auto fromDate = localDate(from);
+                if (!fromDate)
+                    continue;
+                const std::int64_t at = localSecondsOfDay(from) + *offset;
+                // Floor division: an alarm at 23:00 the evening before is one day ahead.
+                const std::int64_t dayOffset = at >= 0 ? at / 86400 : -((-at + 86399) / 86400);
+                days = (startDate - *fromDate).count() - dayOffset;
+            }
+            best = std::max(best, days);
         }
-        best = std::max(best, days);
     }
-    return std::int32_t(std::min<long>(best, INT32_MAX));
+    return best;
 }
 
 struct EventOutcome {
@@ -651,7 +911,7 @@ EventOutcome importComponent(icalcomponent* c, TReminderRec& r)
     const char* summary = icalcomponent_get_summary(c);
     const std::string text = fitted(utf8ToRecord(withoutControls(summary ? summary : "", false), lost),
                                     decltype(TReminderRec::ReminderText)::Capacity);
-    const std::string name = inQuotes(summary ? summary : "");
+    const std::string name = inQuotes(withoutControls(summary ? summary : "", false));
 
     if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
         return {EventOutcome::Skipped, {"Skipped " + name + ": a changed date of a recurring event"}};
@@ -685,7 +945,8 @@ EventOutcome importComponent(icalcomponent* c, TReminderRec& r)
     r.EndDate = FormatDateText(LastStorableDate);
     r.Frequency = frOneTime;
     r.FreqInt = 1;
-    r.NoticeDays = noticeDaysOf(c, first, *start);
+    const std::int64_t notice = noticeDaysOf(c, first, *start);
+    r.NoticeDays = std::int32_t(std::min<std::int64_t>(notice, INT32_MAX));
     if (const char* description = icalcomponent_get_description(c))
         r.Notes = fitted(textToNotes(utf8ToRecord(withoutControls(notesToText(description), true), lost)),
                          decltype(TReminderRec::Notes)::Capacity);
@@ -693,30 +954,38 @@ EventOutcome importComponent(icalcomponent* c, TReminderRec& r)
     EventOutcome outcome;
     if (lost)
         outcome.lines.push_back("Imported " + name + " with \"?\" for the characters the data file cannot hold");
+    if (notice > INT32_MAX)
+        outcome.lines.push_back("Imported " + name + " with " + std::to_string(INT32_MAX) + " days of notice: its alarm "
+                                + std::to_string(notice) + " days ahead is more than a reminder holds");
     if (restoreOwnFields(c, *start, r))
         return outcome;
 
     // Anything but one plain recurrence rule is more than a reminder's rule can hold.
-    const int rules = icalcomponent_count_properties(c, ICAL_RRULE_PROPERTY);
+    const std::vector<std::string> rules = writtenLines(c, "RRULE");
     const bool extraDates = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY)
         || icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY)
         || icalcomponent_get_first_property(c, ICAL_EXRULE_PROPERTY);
-    if (rules == 0 && !extraDates)
+    if (rules.empty() && !extraDates)
         return outcome;
     auto oneTime = [&](const std::string& why) {
         outcome.kind = EventOutcome::OneTime;
         outcome.lines.push_back("Imported " + name + " as a one-time reminder on " + FormatDateText(*start) + ": " + why);
         return outcome;
     };
-    if (rules > 1 || extraDates)
+    if (rules.size() > 1 || extraDates)
         return oneTime("no rule holds its recurrence of several rules or single dates");
-    icalproperty* rrule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
-    const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
+    const std::string ruleLine = withoutControls(splitLine(rules[0]).value, false);
+    const WrittenRule written = readRule(ruleLine);
+    if (!written.badPart.empty())
+        return oneTime("its recurrence " + ruleLine + " has " + written.badPart + ", which is no number of at least 1");
+    const icalrecurrencetype& rule = written.rule;
     if (rule.freq == ICAL_NO_RECURRENCE)
-        return oneTime("its recurrence cannot be read");
+        return oneTime("its recurrence " + ruleLine + " cannot be read");
+    if (written.interval > INT32_MAX)
+        return oneTime("the interval of its recurrence " + ruleLine + " is larger than a reminder's rule holds");
     TReminderRec mapped = r;
-    if (!mapRecurrence(rule, *start, mapped))
-        return oneTime("no rule holds its recurrence " + ruleText(rrule));
+    if (!mapRecurrence(rule, std::int32_t(written.interval), *start, mapped))
+        return oneTime("no rule holds its recurrence " + ruleLine);
     if (!icaltime_is_null_time(rule.until)) {
         auto until = localDate(rule.until);
         // A date-time limit before the event's time of day excludes that day.
@@ -725,14 +994,190 @@ EventOutcome importComponent(icalcomponent* c, TReminderRec& r)
         if (!until)
             return oneTime("its end date cannot be read");
         mapped.EndDate = FormatDateText(std::max(*until, *start));
-    } else if (rule.count > 0) {
-        const auto last = lastOfCount(rule, first);
-        if (!last)
-            return oneTime("its number of dates " + ruleText(rrule) + " runs too far to give an end date");
-        mapped.EndDate = FormatDateText(*last);
+    } else if (written.count) {
+        mapped.EndDate = FormatDateText(lastOfCount(mapped, *start, *written.count).value_or(LastStorableDate));
     }
     r = mapped;
     return outcome;
+}
+
+// --- reading the text ---------------------------------------------------------------------
+
+// A calendar nests its events and their alarms, or a time zone and its rules, and little else;
+// anything deeper is no calendar, and libical's recursive free would overflow the stack on it.
+constexpr std::size_t MaxNesting = 10;
+// A real time zone changes its clock once a year in each of its rules. One that changes it
+// more often (hourly, every minute) would have libical expand millions of changes from the
+// rule's first year on when it converts a time; so would thousands of rules.
+constexpr int MaxZoneChangesPerYear = 2;
+constexpr int MaxZoneRules = 500;
+// libical takes a few hundred bytes for each line, value of a list and parameter; a calendar of
+// a thousand reminders has some tens of thousands of them. Well beyond that, the file is refused
+// before libical's memory grows past bounds.
+constexpr std::size_t MaxEntries = 250'000;
+// Progress is told after this many bytes read, and this many events mapped.
+constexpr std::size_t ProgressBytes = 256 * 1024;
+constexpr std::size_t ProgressStep = 64;
+
+struct ParserDeleter { void operator()(icalparser* p) const { icalparser_free(p); } };
+
+// Feeds libical one unfolded line at a time, so that nothing reaches it nested too deep, and
+// collects every calendar of the stream (a file may hold several, one after another).
+class CalendarReader {
+public:
+    CalendarReader(const std::string& fileName, const ImportProgress& progress)
+        : fileName_(fileName), progress_(progress), parser_(icalparser_new())
+    {
+    }
+
+    std::vector<Component> read(std::string_view text)
+    {
+        std::string_view body = text;
+        if (body.substr(0, 3) == "\xEF\xBB\xBF")
+            body.remove_prefix(3);
+        if (body.find_first_not_of(" \t\r\n") == std::string_view::npos)
+            throw ECalendarError(fileName_ + " is empty");
+        // libical reads up to a NUL byte.
+        if (body.find('\0') != std::string_view::npos)
+            throw notCalendar();
+        std::string line;
+        std::size_t reported = 0;
+        for (std::size_t at = 0; at < body.size();) {
+            std::size_t end = body.find_first_of("\r\n", at);
+            if (end == std::string_view::npos)
+                end = body.size();
+            const std::string_view physical = body.substr(at, end - at);
+            at = end < body.size() && body[end] == '\r' && end + 1 < body.size() && body[end + 1] == '\n' ? end + 2
+                                                                                                  : end + 1;
+            // A line that starts with a blank continues the one before (RFC 5545 folding).
+            if (!physical.empty() && (physical.front() == ' ' || physical.front() == '\t') && !line.empty()) {
+                line.append(physical.substr(1));
+                continue;
+            }
+            feed(line);
+            line.assign(physical);
+            if (progress_ && at - reported >= ProgressBytes) {
+                reported = at;
+                if (!progress_(at, body.size()))
+                    throw EImportCancelled(fileName_);
+            }
+        }
+        feed(line);
+        // A calendar cut short is closed where it ends (libical's own clean-up would leave the
+        // calendar it returns to be freed twice).
+        while (!open_.empty()) {
+            line = "END:" + open_.back();
+            feed(line);
+        }
+        if (calendars_.empty())
+            throw notCalendar();
+        return std::move(calendars_);
+    }
+
+private:
+    ECalendarError notCalendar() const { return ECalendarError(fileName_ + " is not an iCalendar file"); }
+
+    void feed(std::string& line)
+    {
+        if (line.empty())
+            return;
+        entries_ += 1;
+        for (std::size_t i = 0; i < line.size(); ++i)
+            if ((line[i] == ',' || line[i] == ';') && (i == 0 || line[i - 1] != '\\'))
+                ++entries_;
+        if (entries_ > MaxEntries)
+            throw ECalendarError(fileName_ + " holds more than " + std::to_string(MaxEntries)
+                                 + " lines and values, more than any calendar of reminders");
+        const std::string name = upper(line.substr(0, line.find_first_of(";:")));
+        const std::size_t colon = line.find(':');
+        const std::string value = colon == std::string::npos ? std::string() : upper(line.substr(colon + 1));
+        if (name == AsWritten)
+            return;
+        if (name == "BEGIN") {
+            if (open_.empty() && value != "VCALENDAR")
+                throw notCalendar();
+            open_.push_back(value);
+            if (open_.size() > MaxNesting)
+                throw ECalendarError(fileName_ + " nests its components more than " + std::to_string(MaxNesting)
+                                     + " deep, which no calendar does");
+        } else if (open_.empty()) {
+            throw notCalendar();
+        } else if (name == "END") {
+            open_.pop_back();
+        } else if ((name == "RRULE" && (open_.back() == "VEVENT" || open_.back() == "VTODO"))
+                   || (name == "TRIGGER" && open_.back() == "VALARM")) {
+            std::string wrapped(AsWritten);
+            wrapped += ':';
+            for (const char c : line) {
+                if (c == '\\')
+                    wrapped += '\\';   // libical unescapes the value of its own kind of property
+                wrapped += c;
+            }
+            line = std::move(wrapped);
+        }
+        if (icalcomponent* root = icalparser_add_line(parser_.get(), line.data()))
+            calendars_.emplace_back(root);
+    }
+
+    const std::string& fileName_;
+    const ImportProgress& progress_;
+    std::unique_ptr<icalparser, ParserDeleter> parser_;
+    std::vector<std::string> open_;     // the components around the line, outermost first
+    std::vector<Component> calendars_;
+    std::size_t entries_ = 0;
+};
+
+// Refuses a time zone whose rules would make libical expand more changes than any real zone
+// has, before anything converts a time with it.
+// How often a zone's rule changes the clock in the three years from its start, counted only
+// as far as the limit needs.
+int changesIn3Years(icalrecurrencetype rule, icaltimetype from)
+{
+    if (icaltime_is_null_time(from))
+        return 0;
+    rule.count = 0;
+    icaltimetype until = from;
+    until.year += 3;
+    if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, until) > 0)
+        rule.until = until;
+    icalrecur_iterator* it = icalrecur_iterator_new(rule, from);
+    if (!it)
+        return 0;
+    int changes = 0;
+    while (changes <= 3 * MaxZoneChangesPerYear && !icaltime_is_null_time(icalrecur_iterator_next(it)))
+        ++changes;
+    icalrecur_iterator_free(it);
+    return changes;
+}
+
+// Refuses a time zone whose rules would make libical expand more changes than any real zone
+// has, before anything converts a time with it. rules counts them over the whole file.
+void checkZones(icalcomponent* calendar, const std::string& fileName, int& rules)
+{
+    for (icalcomponent* zone = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); zone;
+         zone = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+        for (icalcomponent* part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part;
+             part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+            // Collected first: reading the start moves the component's one property cursor.
+            std::vector<icalproperty*> rrules;
+            for (icalproperty* p = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
+                 p = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY))
+                rrules.push_back(p);
+            const icaltimetype from = icalcomponent_get_dtstart(part);
+            for (icalproperty* p : rrules) {
+                icalproperty* tzid = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY);
+                const char* id = tzid ? icalproperty_get_tzid(tzid) : nullptr;
+                const std::string what = fileName + ": the time zone \"" + (id ? id : "") + "\" ";
+                if (++rules > MaxZoneRules)
+                    throw ECalendarError(what + "brings the file's time zone rules past " + std::to_string(MaxZoneRules)
+                                         + ", more than any calendar holds");
+                const icalrecurrencetype rule = icalproperty_get_rrule(p);
+                if (rule.freq != ICAL_YEARLY_RECURRENCE || changesIn3Years(rule, from) > 3 * MaxZoneChangesPerYear)
+                    throw ECalendarError(what + "changes its clock more often than a time zone does ("
+                                         + ruleText(p) + ")");
+            }
+        }
+    }
 }
 
 } // namespace
@@ -769,42 +1214,32 @@ CalendarExport ExportCalendar(std::span<const TReminderRec> records, std::time_t
     return result;
 }
 
-CalendarImport ParseCalendar(std::string_view text, const std::string& fileName)
+CalendarImport ParseCalendar(std::string_view text, const std::string& fileName, const ImportProgress& progress)
 {
-    // libical reads up to a NUL byte and makes something of almost any text; an iCalendar
-    // file starts with its calendar.
-    std::string_view body = text;
-    if (body.substr(0, 3) == "\xEF\xBB\xBF")
-        body.remove_prefix(3);
-    while (!body.empty() && (body.front() == ' ' || body.front() == '\t' || body.front() == '\r' || body.front() == '\n'))
-        body.remove_prefix(1);
-    if (body.empty())
-        throw ECalendarError(fileName + " is empty");
-    constexpr std::string_view Begin = "BEGIN:VCALENDAR";
-    const bool startsRight = body.size() >= Begin.size()
-        && std::equal(Begin.begin(), Begin.end(), body.begin(),
-                      [](char a, char b) { return a == std::toupper(static_cast<unsigned char>(b)); });
-    if (!startsRight || body.find('\0') != std::string_view::npos)
-        throw ECalendarError(fileName + " is not an iCalendar file");
-
-    Component calendar(icalparser_parse_string(std::string(body).c_str()));
-    if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT)
-        throw ECalendarError(fileName + " is not an iCalendar file");
-
+    const std::vector<Component> calendars = CalendarReader(fileName, progress).read(text);
+    int zoneRules = 0;
+    for (const Component& calendar : calendars)
+        checkZones(calendar.get(), fileName, zoneRules);
     CalendarImport result;
-    for (const icalcomponent_kind kind : {ICAL_VEVENT_COMPONENT, ICAL_VTODO_COMPONENT}) {
-        for (icalcomponent* c = icalcomponent_get_first_component(calendar.get(), kind); c;
-             c = icalcomponent_get_next_component(calendar.get(), kind)) {
-            TReminderRec r{};
-            const EventOutcome outcome = importComponent(c, r);
-            result.lines.insert(result.lines.end(), outcome.lines.begin(), outcome.lines.end());
-            if (outcome.kind == EventOutcome::Skipped) {
-                ++result.skipped;
-                continue;
+    std::size_t mapped = 0;
+    for (const Component& calendar : calendars) {
+        for (const icalcomponent_kind kind : {ICAL_VEVENT_COMPONENT, ICAL_VTODO_COMPONENT}) {
+            for (icalcomponent* c = icalcomponent_get_first_component(calendar.get(), kind); c;
+                 c = icalcomponent_get_next_component(calendar.get(), kind)) {
+                if (progress && ++mapped % ProgressStep == 0 && !progress(text.size(), text.size()))
+                    throw EImportCancelled(fileName);
+                ++result.events;
+                TReminderRec r{};
+                const EventOutcome outcome = importComponent(c, r);
+                result.lines.insert(result.lines.end(), outcome.lines.begin(), outcome.lines.end());
+                if (outcome.kind == EventOutcome::Skipped) {
+                    ++result.skipped;
+                    continue;
+                }
+                if (outcome.kind == EventOutcome::OneTime)
+                    ++result.oneTime;
+                result.reminders.push_back(r);
             }
-            if (outcome.kind == EventOutcome::OneTime)
-                ++result.oneTime;
-            result.reminders.push_back(r);
         }
     }
     return result;
@@ -812,6 +1247,8 @@ CalendarImport ParseCalendar(std::string_view text, const std::string& fileName)
 
 std::string ImportSummary(const CalendarImport& result, const std::string& fileName)
 {
+    if (result.events == 0)
+        return fileName + " holds no events; nothing was imported";
     return "Imported " + std::to_string(result.reminders.size()) + " reminders from " + fileName + " ("
         + std::to_string(result.oneTime) + " as one-time reminders, " + std::to_string(result.skipped)
         + " skipped)";

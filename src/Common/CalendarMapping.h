@@ -6,6 +6,7 @@
 #include "Common/Record.h"
 
 #include <ctime>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,13 @@ namespace Common {
 class ECalendarError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The user stopped an import; nothing has been changed.
+class EImportCancelled : public ECalendarError {
+public:
+    explicit EImportCancelled(const std::string& fileName)
+        : ECalendarError("The import of " + fileName + " was cancelled; nothing was imported") {}
 };
 
 // At most this many dates are listed for a reminder whose dates no recurrence rule holds.
@@ -38,13 +46,21 @@ struct CalendarImport {
     std::vector<std::string> lines;      // one for each event taken as one time, or left out
     int oneTime = 0;                     // events whose recurrence no rule holds
     int skipped = 0;
+    int events = 0;                      // events and to-dos the calendar holds
 };
 
-// The events and dated to-dos of an iCalendar text as new reminders. Throws ECalendarError
-// when the text is not iCalendar; fileName only names the file in that message.
-CalendarImport ParseCalendar(std::string_view text, const std::string& fileName);
+// Told how far an import has come (done of total); answers false to stop it.
+using ImportProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
-// "Imported N reminders from FILE (M as one-time reminders, K skipped)"
+// The events and dated to-dos of an iCalendar text (one calendar or several one after another)
+// as new reminders. Throws ECalendarError when the text is not iCalendar or is beyond what any
+// calendar holds, EImportCancelled when progress answers false; fileName only names the file
+// in those messages.
+CalendarImport ParseCalendar(std::string_view text, const std::string& fileName,
+                             const ImportProgress& progress = {});
+
+// "Imported N reminders from FILE (M as one-time reminders, K skipped)", or that the file
+// holds no events.
 std::string ImportSummary(const CalendarImport& result, const std::string& fileName);
 
 } // namespace Common

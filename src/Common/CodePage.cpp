@@ -102,6 +102,14 @@ std::u32string FromUtf8(std::string_view text)
         const int extra = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
         char32_t cp = extra == 3 ? c & 0x07u : extra == 2 ? c & 0x0Fu : c & 0x1Fu;
         bool valid = extra > 0 && i + std::size_t(extra) < text.size();
+        // The second byte's range rules out overlong forms (which would smuggle in a control
+        // character past any check on the bytes), UTF-16 surrogates and code points past U+10FFFF.
+        if (valid) {
+            const auto second = static_cast<unsigned char>(text[i + 1]);
+            const unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+            const unsigned char high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+            valid = second >= low && second <= high;
+        }
         for (int k = 1; valid && k <= extra; ++k) {
             const auto cc = static_cast<unsigned char>(text[i + std::size_t(k)]);
             valid = (cc & 0xC0) == 0x80;

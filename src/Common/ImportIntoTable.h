@@ -12,7 +12,8 @@ namespace Common {
 // cannot be read, is not iCalendar or would take the table past MaxReminders throws
 // ECalendarError, and a failing save EInOutError; either way the table and the data file
 // are as they were. A data file changed on disk meanwhile is left as it is and loaded into
-// the table, and EDataFileChanged says so.
-CalendarImport ImportCalendarFile(const std::string& path);
+// the table, and EDataFileChanged says so. progress is told how far the import has come and
+// may stop it (EImportCancelled).
+CalendarImport ImportCalendarFile(const std::string& path, const ImportProgress& progress = {});
 
 } // namespace Common

@@ -13,12 +13,15 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <ctime>
 
 namespace Unit1 {
@@ -136,9 +139,24 @@ void ImportFromICalendar(TfrmGrid& window)
         if (Common::FileExists(Common::DataFileName))
             Common::LoadReminders();
         const std::string path = QFile::encodeName(file).toStdString();
+        // A large file takes a while: after a moment the import shows how far it has come, and
+        // Cancel stops it with nothing changed.
+        QProgressDialog progress(QStringLiteral("Importing %1…").arg(file), QStringLiteral("Cancel"), 0, 1000, &window);
+        progress.setWindowTitle(QStringLiteral("Import from iCalendar"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(300);
+        progress.setAutoReset(false);
+        const auto advance = [&progress](std::size_t done, std::size_t total) {
+            progress.setValue(int(done * 1000 / std::max<std::size_t>(total, 1)));
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        };
         Common::CalendarImport result;
         try {
-            result = Common::ImportCalendarFile(path);
+            result = Common::ImportCalendarFile(path, advance);
+        } catch (const Common::EImportCancelled&) {
+            window.ShowReminderList();
+            return;
         } catch (const Common::ECalendarError& e) {
             window.Refresh({});
             Gui::ShowWarning(QString::fromUtf8(e.what()));

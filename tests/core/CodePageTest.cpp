@@ -52,3 +52,23 @@ TEST(CodePage, CharactersItCannotHoldAreNamedNeverReplaced)
                                " Please replace it.");
     }
 }
+
+TEST(CodePage, Utf8DecoderTakesOnlyShortestFormsOfRealCharacters)
+{
+    struct Case { const char* proves; std::string_view utf8; std::u32string chars; };
+    const Case cases[] = {
+        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\x89", U"é€🎉"},
+        {"the largest code point", "\xF4\x8F\xBF\xBF", U"\U0010FFFF"},
+        // Refused sequences stand for their bytes' code-page characters, as in a legacy file:
+        // no overlong form passes a control character (CR, NUL) on.
+        {"overlong CR in two bytes", "\xC0\x8D", {CharFromByte(0xC0), CharFromByte(0x8D)}},
+        {"overlong CR in three bytes", "\xE0\x80\x8D", {CharFromByte(0xE0), CharFromByte(0x80), CharFromByte(0x8D)}},
+        {"overlong NUL in four bytes", std::string_view("\xF0\x80\x80\x80", 4),
+         {CharFromByte(0xF0), CharFromByte(0x80), CharFromByte(0x80), CharFromByte(0x80)}},
+        {"a UTF-16 surrogate", "\xED\xA0\x80", {CharFromByte(0xED), CharFromByte(0xA0), CharFromByte(0x80)}},
+        {"past U+10FFFF", "\xF4\x90\x80\x80",
+         {CharFromByte(0xF4), CharFromByte(0x90), CharFromByte(0x80), CharFromByte(0x80)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FromUtf8(c.utf8), c.chars) << c.proves;
+}

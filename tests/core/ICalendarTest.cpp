@@ -9,6 +9,7 @@
 #include "support/RecordFixtures.h"
 
 #include <gtest/gtest.h>
+#include <libical/ical.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -584,6 +585,192 @@ TEST_F(ICalendarTest, OwnPropertiesGiveWayToAMoveInAnotherCalendar)
     const std::string three = "X-QUORVEL-RECVERSION:3";
     text.replace(text.find(three), three.size(), "X-QUORVEL-RECVERSION:7");
     EXPECT_EQ(ParseCalendar(text, "moved.ics").reminders.at(0).RecVersion, 3);
+}
+
+// What libical holds in narrower integers, or refuses with the whole rule, is read as written:
+// each maps exactly, or the report says what was done.
+struct WrittenValueCase {
+    const char* proves;
+    std::string lines;            // after DTSTART;VALUE=DATE:20250101
+    std::uint8_t frequency;
+    const char* end;
+    std::int32_t freqInt;
+    std::int32_t noticeDays;
+    const char* line;             // the report's line, or nullptr for none
+};
+
+void PrintTo(const WrittenValueCase& c, std::ostream* os) { *os << c.proves; }
+
+class ImportWrittenValue : public ICalendarTest, public ::testing::WithParamInterface<WrittenValueCase> {};
+
+TEST_P(ImportWrittenValue, MapsExactlyOrSaysWhatWasDone)
+{
+    const WrittenValueCase& c = GetParam();
+    const CalendarImport result = ParseCalendar(calendarOf(event("DTSTART;VALUE=DATE:20250101\r\n" + c.lines)), "x.ics");
+    ASSERT_EQ(result.reminders.size(), 1u);
+    const TReminderRec& r = result.reminders[0];
+    EXPECT_EQ(r.Frequency, c.frequency);
+    EXPECT_EQ(r.EndDate.view(), c.end);
+    EXPECT_EQ(r.FreqInt, c.freqInt);
+    EXPECT_EQ(r.NoticeDays, c.noticeDays);
+    EXPECT_EQ(result.lines, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+    EXPECT_EQ(result.oneTime, c.line && std::string_view(c.line).find("as a one-time") != std::string_view::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ImportWrittenValue,
+    ::testing::Values(
+        WrittenValueCase{"an interval past 16 bits", "RRULE:FREQ=DAILY;INTERVAL=65543\r\n", frEveryNDays, "12/31/9999",
+                         65543, 0, nullptr},
+        WrittenValueCase{"an interval past 32 bits", "RRULE:FREQ=WEEKLY;INTERVAL=4294967303\r\n", frOneTime,
+                         "12/31/9999", 1, 0,
+                         "Imported \"Event\" as a one-time reminder on 01/01/2025: the interval of its recurrence "
+                         "FREQ=WEEKLY;INTERVAL=4294967303 is larger than a reminder's rule holds"},
+        WrittenValueCase{"an interval of 0", "RRULE:FREQ=DAILY;INTERVAL=0\r\n", frOneTime, "12/31/9999", 1, 0,
+                         "Imported \"Event\" as a one-time reminder on 01/01/2025: its recurrence FREQ=DAILY;INTERVAL=0 "
+                         "has INTERVAL=0, which is no number of at least 1"},
+        WrittenValueCase{"a negative interval", "RRULE:FREQ=DAILY;INTERVAL=-5\r\n", frOneTime, "12/31/9999", 1, 0,
+                         "Imported \"Event\" as a one-time reminder on 01/01/2025: its recurrence FREQ=DAILY;INTERVAL=-5 "
+                         "has INTERVAL=-5, which is no number of at least 1"},
+        WrittenValueCase{"a negative count", "RRULE:FREQ=DAILY;COUNT=-3\r\n", frOneTime, "12/31/9999", 1, 0,
+                         "Imported \"Event\" as a one-time reminder on 01/01/2025: its recurrence FREQ=DAILY;COUNT=-3 "
+                         "has COUNT=-3, which is no number of at least 1"},
+        WrittenValueCase{"a count past the last storable date has no end", "RRULE:FREQ=DAILY;COUNT=1000000000\r\n",
+                         frDaily, "12/31/9999", 1, 0, nullptr},
+        WrittenValueCase{"a count of more digits than 64 bits", "RRULE:FREQ=WEEKLY;COUNT=99999999999999999999999\r\n",
+                         frWeekly, "12/31/9999", 1, 0, nullptr},
+        WrittenValueCase{"a count of one is the start alone", "RRULE:FREQ=MONTHLY;COUNT=1\r\n", frMonthly, "01/01/2025",
+                         1, 0, nullptr},
+        WrittenValueCase{"a limit after the year 3000", "RRULE:FREQ=DAILY;UNTIL=99991231\r\n", frDaily, "12/31/9999", 1,
+                         0, nullptr},
+        WrittenValueCase{"a limit in the year 5000", "RRULE:FREQ=YEARLY;UNTIL=50000101\r\n", frAnnually, "01/01/5000", 1,
+                         0, nullptr},
+        WrittenValueCase{"an alarm of ten million weeks", "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-P9999999W\r\nEND:VALARM\r\n",
+                         frOneTime, "12/31/9999", 1, 69999993, nullptr},
+        WrittenValueCase{"an alarm of more days than the notice holds",
+                         "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-P99999999999D\r\nEND:VALARM\r\n", frOneTime,
+                         "12/31/9999", 1, 2147483647,
+                         "Imported \"Event\" with 2147483647 days of notice: its alarm 99999999999 days ahead is more "
+                         "than a reminder holds"},
+        WrittenValueCase{"an alarm in days and hours",
+                         "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;RELATED=START:-P2DT1H\r\nEND:VALARM\r\n", frOneTime,
+                         "12/31/9999", 1, 3, nullptr},
+        WrittenValueCase{"an alarm at a set time", "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;VALUE=DATE-TIME:"
+                         "20241225T090000Z\r\nEND:VALARM\r\n", frOneTime, "12/31/9999", 1, 7, nullptr},
+        WrittenValueCase{"a file's own use of the reader's private name is ignored",
+                         "X-QUORVEL-AS-WRITTEN:RRULE:FREQ=DAILY\r\n", frOneTime, "12/31/9999", 1, 0, nullptr}),
+    [](const auto& info) { return caseName(info.param.proves); });
+
+// The end date a COUNT gives, worked out in closed form, is the last date libical lists.
+TEST_F(ICalendarTest, CountGivesTheLastDateOfTheListedRecurrence)
+{
+    // libical lists dates up to about the year 2500; the longest counts cross 400 years of
+    // month lengths.
+    struct Rule { const char* start; const char* rule; int longest; };
+    const Rule rules[] = {
+        {"20250101", "FREQ=DAILY;INTERVAL=3", 16000},      {"20250106", "FREQ=WEEKLY;INTERVAL=2", 5000},
+        {"20250106", "FREQ=WEEKLY;BYDAY=MO,WE,FR", 16000}, {"20250115", "FREQ=MONTHLY", 5000},
+        {"20250115", "FREQ=MONTHLY;INTERVAL=6", 800},      {"20250131", "FREQ=MONTHLY;BYMONTHDAY=-1", 5000},
+        {"20250101", "FREQ=MONTHLY;BYMONTHDAY=1,15,-1", 16000}, {"20250110", "FREQ=MONTHLY;BYMONTHDAY=10,30", 10000},
+        {"20250110", "FREQ=MONTHLY;BYMONTHDAY=29,10", 10000}, {"20250704", "FREQ=YEARLY;INTERVAL=4", 100},
+    };
+    for (const auto& [start, rule, longest] : rules) {
+        for (const int count : {1, 2, 10, 97, longest}) {
+            SCOPED_TRACE(std::string(rule) + ";COUNT=" + std::to_string(count));
+            icaltimetype first = icaltime_from_string(start);
+            icalrecurrencetype recurrence = icalrecurrencetype_from_string(rule);
+            recurrence.count = count;
+            icalrecur_iterator* it = icalrecur_iterator_new(recurrence, first);
+            icaltimetype last = first;
+            for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t); t = icalrecur_iterator_next(it))
+                last = t;
+            icalrecur_iterator_free(it);
+            char expected[11];
+            std::snprintf(expected, sizeof expected, "%02d/%02d/%04d", last.month, last.day, last.year);
+            const TReminderRec r = importOne(event(std::string("DTSTART;VALUE=DATE:") + start + "\r\nRRULE:" + rule
+                                                   + ";COUNT=" + std::to_string(count) + "\r\n"));
+            EXPECT_EQ(r.EndDate.view(), expected);
+            EXPECT_NE(r.Frequency, frOneTime);
+        }
+    }
+    // RFC 5545 counts the start as the first date also off the rule's pattern (a Tuesday here).
+    EXPECT_EQ(importOne(event("DTSTART;VALUE=DATE:20250107\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,FR;COUNT=3\r\n")).EndDate.view(),
+              "01/13/2025");
+}
+
+TEST_F(ICalendarTest, ControlCharactersNeverReachTheRecordOrTheFile)
+{
+    // Overlong forms of CR and NUL keep their bytes as code-page characters; DEL becomes a blank.
+    const TReminderRec r = importOne(std::string("BEGIN:VEVENT\r\nUID:c\r\nDTSTART;VALUE=DATE:20250101\r\n"
+                                                 "SUMMARY:a\xC0\x8D" "b\xE0\x80\x8D" "c\xF0\x80\x80\x80" "d\x7F" "e\r\n"
+                                                 "END:VEVENT\r\n"));
+    EXPECT_EQ(r.ReminderText.view(), "a\xC0\x8D" "b\xE0\x80\x8D" "c\xF0\x80\x80\x80" "d e");
+
+    const std::string text = exportOf({MakeRecord({.text = "Del\x7Fhere", .notes = "Tab\there\x7F\r\nnext"})}).text;
+    EXPECT_NE(text.find("SUMMARY:Del here\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("DESCRIPTION:Tab\there \\nnext\r\n"), std::string::npos) << text;
+    for (const char c : text)
+        EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == '\x7F')
+            << int(c);
+}
+
+TEST_F(ICalendarTest, CalendarsBeyondWhatAnyCalendarHoldsAreRefused)
+{
+    std::string deep = "BEGIN:VCALENDAR\r\n";
+    for (int i = 0; i < 300000; ++i)
+        deep += "BEGIN:VEVENT\r\n";
+    std::string zone = BerlinZone;
+    zone.replace(zone.find("FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU"), 33, "FREQ=MINUTELY");
+    std::string hourly = BerlinZone;
+    hourly.replace(hourly.find("FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU"), 33, "FREQ=YEARLY;BYHOUR=1,2,3,4,5,6,7,8,9");
+    std::string entries;
+    for (int i = 0; i < 250000; ++i)
+        entries += "X-A:1\r\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {deep, "big.ics nests its components more than 10 deep, which no calendar does"},
+        {calendarOf(zone + event("DTSTART;TZID=Europe/Berlin:20250311T003000\r\n")),
+         "big.ics: the time zone \"Europe/Berlin\" changes its clock more often than a time zone does (FREQ=MINUTELY)"},
+        {calendarOf(hourly),
+         "big.ics: the time zone \"Europe/Berlin\" changes its clock more often than a time zone does "
+         "(FREQ=YEARLY;BYHOUR=1,2,3,4,5,6,7,8,9)"},
+        {calendarOf(event(entries)), "big.ics holds more than 250000 lines and values, more than any calendar of reminders"},
+        {calendarOf(event("RDATE;VALUE=DATE:" + std::string(250000, ','))),
+         "big.ics holds more than 250000 lines and values, more than any calendar of reminders"},
+    };
+    for (const auto& [text, message] : cases) {
+        try {
+            ParseCalendar(text, "big.ics");
+            ADD_FAILURE() << message;
+        } catch (const ECalendarError& e) {
+            EXPECT_EQ(e.what(), message);
+        }
+    }
+    // Nesting as deep as calendars go is fine.
+    EXPECT_EQ(importOne(event("DTSTART;VALUE=DATE:20250101\r\nBEGIN:VALARM\r\nTRIGGER:-P1D\r\nBEGIN:X-A\r\n"
+                              "BEGIN:X-B\r\nEND:X-B\r\nEND:X-A\r\nEND:VALARM\r\n")).NoticeDays, 1);
+}
+
+TEST_F(ICalendarTest, ProgressIsToldAndCanStopTheImport)
+{
+    std::string events;
+    for (int i = 0; i < 200; ++i)
+        events += event("DTSTART;VALUE=DATE:20250704\r\nDESCRIPTION:" + std::string(2000, 'n') + "\r\n");
+    const std::string text = calendarOf(events);
+    std::vector<std::size_t> told;
+    const CalendarImport all = ParseCalendar(text, "a.ics", [&told](std::size_t done, std::size_t total) {
+        EXPECT_EQ(total, told.empty() ? total : told.back() <= done ? total : 0);
+        told.push_back(done);
+        return true;
+    });
+    EXPECT_EQ(all.reminders.size(), 200u);
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_LE(told.back(), text.size());
+
+    int calls = 0;
+    EXPECT_THROW(ParseCalendar(text, "a.ics", [&calls](std::size_t, std::size_t) { return ++calls < 2; }),
+                 EImportCancelled);
+    EXPECT_EQ(calls, 2);
 }
 
 // The command line, on the data file in the scratch directory.

@@ -9,8 +9,10 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace TestSupport;
 using Common::TReminderRec;
@@ -159,6 +161,30 @@ TEST_F(CalendarMenuTest, BadFileOrCancelChangesNothing)
     choose("mnuExportICalendar");
     EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
     EXPECT_EQ(ReadFile(Common::DataFileName), before);
+}
+
+TEST_F(CalendarMenuTest, CancelWhileALargeFileImportsChangesNothing)
+{
+    open({MakeRecord({.text = "Keep me"})});
+    const std::string before = ReadFile(Common::DataFileName);
+    std::string events;
+    for (int i = 0; i < 300; ++i)
+        events += "BEGIN:VEVENT\r\nUID:" + std::to_string(i) + "\r\nDTSTART;VALUE=DATE:20250704\r\nSUMMARY:New\r\nEND:VEVENT\r\n";
+    WriteFile("many.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//EN\r\n" + events + "END:VCALENDAR\r\n");
+    answer_ = QStringLiteral("many.ics");
+    // The user presses Cancel as soon as the import lets events through.
+    bool cancelled = false;
+    QTimer::singleShot(0, window, [this, &cancelled] {
+        if (auto* progress = window->findChild<QProgressDialog*>()) {
+            progress->cancel();
+            cancelled = true;
+        }
+    });
+    choose("mnuImportICalendar");
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
+    EXPECT_EQ(ReadFile(Common::DataFileName), before);
+    EXPECT_EQ(gridTexts(), QStringList{QStringLiteral("Keep me 01/15/2025")});
 }
 
 TEST_F(CalendarMenuTest, FailedSaveShowsTheErrorAndKeepsTheList)

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Calendars made to exhaust the importer, imported by the built program as a user runs it: each
+// import ends within 10 seconds and 500 MB of memory (read from the kernel's account of the
+// finished process), and one that is refused leaves the data file byte for byte.
+
+#include "support/RecordFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <iostream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace TestSupport;
+
+namespace {
+
+constexpr auto TimeLimit = std::chrono::seconds(10);
+constexpr long MemoryLimitKb = 500 * 1024;
+
+struct Finished {
+    int code = -1;              // -1: killed at the time limit
+    std::string out, err;
+    long peakKb = 0;
+    double seconds = 0;
+};
+
+// The program's import of file, in the current directory, without a display.
+Finished importFile(const std::string& file)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execl(QUORVEL_EXE, QUORVEL_EXE, "--import-ics", file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    Finished run;
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+        if (std::chrono::steady_clock::now() - started > TimeLimit) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    run.peakKb = usage.ru_maxrss;
+    if (WIFEXITED(status))
+        run.code = WEXITSTATUS(status);
+    run.out = ReadFile("out.txt");
+    run.err = ReadFile("err.txt");
+    return run;
+}
+
+std::string calendarOf(const std::string& components)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" + components + "END:VCALENDAR\r\n";
+}
+
+std::string repeated(const std::string& text, std::size_t times)
+{
+    std::string out;
+    out.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+const std::string ZoneOfEveryMinute =
+    "BEGIN:VTIMEZONE\r\nTZID:Minutes\r\nBEGIN:STANDARD\r\nDTSTART:00010101T000000\r\nTZOFFSETFROM:+0100\r\n"
+    "TZOFFSETTO:+0200\r\nRRULE:FREQ=MINUTELY\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+
+struct HostileCase {
+    const char* proves;
+    std::function<void(const std::string& file)> write;
+    const char* err;           // the one line of a refusal, or nullptr when the import goes ahead
+    const char* out = nullptr; // the summary of an import that goes ahead
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.proves; }
+
+class HostileImport : public ::testing::TestWithParam<HostileCase> {
+protected:
+    void SetUp() override
+    {
+#ifdef QUORVEL_SANITIZED
+        GTEST_SKIP() << "the limits hold for the program as built for users, not under a sanitizer's own memory";
+#endif
+    }
+    ScratchDirectory dir_;
+};
+
+TEST_P(HostileImport, EndsWithinTheLimitsAndARefusalChangesNothing)
+{
+    const HostileCase& c = GetParam();
+    const std::string before = RecordBytes({MakeRecord({.text = "Keep me"})});
+    WriteFile("Quorvdat.Dat", before);
+    c.write("hostile.ics");
+
+    const Finished run = importFile("hostile.ics");
+    RecordProperty("seconds", std::to_string(run.seconds));
+    RecordProperty("peak_kb", std::to_string(run.peakKb));
+    ASSERT_NE(run.code, -1) << "still running after " << TimeLimit.count() << " s";
+    EXPECT_LT(run.peakKb, MemoryLimitKb);
+    if (c.err) {
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, std::string("quorvel: ") + c.err + "\n");
+        EXPECT_EQ(ReadFile("Quorvdat.Dat"), before);
+    } else {
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out, c.out);
+    }
+    std::cout << c.proves << ": " << run.seconds << " s, " << run.peakKb / 1024 << " MB at most\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calendars, HostileImport,
+    ::testing::Values(
+        HostileCase{"a thousand events of a billion dates each",
+                    [](const std::string& f) {
+                        std::string events;
+                        for (int i = 0; i < 999; ++i)
+                            events += "BEGIN:VEVENT\r\nUID:" + std::to_string(i) + "\r\nSUMMARY:Often\r\n"
+                                      "DTSTART;VALUE=DATE:20250101\r\nRRULE:FREQ=DAILY;COUNT=1000000000\r\nEND:VEVENT\r\n";
+                        WriteFile(f, calendarOf(events));
+                    },
+                    nullptr, "Imported 999 reminders from hostile.ics (0 as one-time reminders, 0 skipped)\n"},
+        HostileCase{"a time zone that changes every minute from the year 1",
+                    [](const std::string& f) {
+                        WriteFile(f, calendarOf(ZoneOfEveryMinute + "BEGIN:VEVENT\r\nUID:z\r\nSUMMARY:Zoned\r\n"
+                                                "DTSTART;TZID=Minutes:20250101T100000\r\nEND:VEVENT\r\n"));
+                    },
+                    "hostile.ics: the time zone \"Minutes\" changes its clock more often than a time zone does "
+                    "(FREQ=MINUTELY)"},
+        HostileCase{"one line of 50 MB",
+                    [](const std::string& f) {
+                        WriteFile(f, calendarOf("BEGIN:VEVENT\r\nSUMMARY:" + std::string(50 << 20, 'x') + "\r\nEND:VEVENT\r\n"));
+                    },
+                    "Cannot read hostile.ics: it is larger than 16 MB, which no calendar of reminders is"},
+        HostileCase{"one line as long as a file may be",
+                    [](const std::string& f) {
+                        WriteFile(f, calendarOf("BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20250101\r\nSUMMARY:Long\r\n"
+                                                "DESCRIPTION:" + std::string((16 << 20) - 200, 'x') + "\r\nEND:VEVENT\r\n"));
+                    },
+                    nullptr, "Imported 1 reminders from hostile.ics (0 as one-time reminders, 0 skipped)\n"},
+        HostileCase{"as many lines as a file may hold",
+                    [](const std::string& f) {
+                        WriteFile(f, calendarOf("BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20250101\r\nSUMMARY:Lines\r\n"
+                                                + repeated("X-A:1\r\n", 249000) + "END:VEVENT\r\n"));
+                    },
+                    nullptr, "Imported 1 reminders from hostile.ics (0 as one-time reminders, 0 skipped)\n"},
+        HostileCase{"components nested 300,000 deep",
+                    [](const std::string& f) {
+                        WriteFile(f, "BEGIN:VCALENDAR\r\n" + repeated("BEGIN:VEVENT\r\n", 300000));
+                    },
+                    "hostile.ics nests its components more than 10 deep, which no calendar does"},
+        HostileCase{"3 GB that are not iCalendar",
+                    [](const std::string& f) {
+                        // Sparse: it takes no room on the disk.
+                        const int fd = ::open(f.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                        ASSERT_EQ(::ftruncate(fd, 3LL << 30), 0);
+                        ::close(fd);
+                    },
+                    "Cannot read hostile.ics: it is larger than 16 MB, which no calendar of reminders is"}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.proves; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+} // namespace
