@@ -367,12 +367,10 @@ void addX(icalcomponent* event, const char* name, const std::string& value)
     icalcomponent_add_property(event, p);
 }
 
-icalcomponent* exportEvent(const TReminderRec& r, Date start, Date end, const std::string& uid,
-                           icaltimetype stamp)
+// The standard properties of the reminder's event, which other calendars read and may change;
+// gives the dates listed for it (with its first), which go out as RDATE lines of their own.
+std::vector<Date> addStandardProperties(icalcomponent* event, const TReminderRec& r, Date start, Date end)
 {
-    icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
-    icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
-    icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
     icalcomponent_add_property(event, icalproperty_new_dtstart(icalDate(start)));
     const std::string summary = withoutControls(recordToUtf8(r.ReminderText.view()), false);
     icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
@@ -386,19 +384,16 @@ icalcomponent* exportEvent(const TReminderRec& r, Date start, Date end, const st
     // A reminder does not make the user busy.
     icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
 
-    const std::vector<Date> dates = reminderDates(r, start, end);
+    std::vector<Date> listed;
+    std::vector<Date> dates = reminderDates(r, start, end);
     if (dates.size() > 1) {
         if (auto rule = plainRecurrence(r, start, Use::Export)) {
             if (end <= LastCalendarDate)
                 rule->until = icalDate(end);
             icalcomponent_add_property(event, icalproperty_new_rrule(*rule));
         } else {
-            for (std::size_t i = 1; i < dates.size(); ++i) {
-                icaldatetimeperiodtype when{};
-                when.time = icalDate(dates[i]);
-                when.period = icalperiodtype_null_period();
-                icalcomponent_add_property(event, icalproperty_new_rdate(when));
-            }
+            // The first date is listed too: some readers take only the listed dates.
+            listed = std::move(dates);
         }
     }
 
@@ -414,17 +409,64 @@ icalcomponent* exportEvent(const TReminderRec& r, Date start, Date end, const st
         icalcomponent_add_property(alarm, icalproperty_new_description(summary.c_str()));
         icalcomponent_add_component(event, alarm);
     }
+    return listed;
+}
 
-    addX(event, XType, std::to_string(r.ReminderType));
-    addX(event, XFrequency, std::to_string(r.Frequency));
-    addX(event, XFreqInt, std::to_string(r.FreqInt));
-    addX(event, XNoticeDays, std::to_string(r.NoticeDays));
-    addX(event, XWeekDays, flagText(r.WeekDays.bytes, 7));
-    addX(event, XMonthDays, flagText(r.MonthDays.bytes, 31));
-    addX(event, XStartDate, r.StartDate.str());
-    addX(event, XEndDate, r.EndDate.str());
-    addX(event, XRecVersion, std::to_string(r.RecVersion));
-    return event;
+// Listed dates as RDATE lines of many values each, folded at 75 octets as RFC 5545 asks;
+// libical writes only one value a line, which made large files of long lists.
+std::string rdateLines(const std::vector<Date>& dates)
+{
+    constexpr std::size_t DatesPerLine = 100;
+    std::string out;
+    for (std::size_t from = 0; from < dates.size(); from += DatesPerLine) {
+        std::string line = "RDATE;VALUE=DATE:";
+        for (std::size_t i = from; i < std::min(dates.size(), from + DatesPerLine); ++i) {
+            const year_month_day ymd(dates[i]);
+            char value[16];
+            std::snprintf(value, sizeof value, "%s%04d%02u%02u", i == from ? "" : ",", int(ymd.year()),
+                          unsigned(ymd.month()), unsigned(ymd.day()));
+            line += value;
+        }
+        for (std::size_t at = 0; at < line.size(); at += at == 0 ? 75 : 74) {
+            if (at > 0)
+                out += ' ';
+            out.append(line, at, at == 0 ? 75 : 74);
+            out += "\r\n";
+        }
+    }
+    return out;
+}
+
+// The event's text, with its listed dates among its properties (before any alarm).
+std::string eventText(icalcomponent* event, const std::vector<Date>& listed)
+{
+    const Buffer text(icalcomponent_as_ical_string_r(event));
+    std::string out = text.get();
+    if (!listed.empty()) {
+        std::size_t at = out.find("\r\nBEGIN:VALARM\r\n");
+        if (at == std::string::npos)
+            at = out.rfind("\r\nEND:VEVENT");
+        out.insert(at + 2, rdateLines(listed));
+    }
+    return out;
+}
+
+std::string exportEvent(const TReminderRec& r, Date start, Date end, const std::string& uid, icaltimetype stamp)
+{
+    Component event(icalcomponent_new(ICAL_VEVENT_COMPONENT));
+    icalcomponent_add_property(event.get(), icalproperty_new_uid(uid.c_str()));
+    icalcomponent_add_property(event.get(), icalproperty_new_dtstamp(stamp));
+    const std::vector<Date> listed = addStandardProperties(event.get(), r, start, end);
+    addX(event.get(), XType, std::to_string(r.ReminderType));
+    addX(event.get(), XFrequency, std::to_string(r.Frequency));
+    addX(event.get(), XFreqInt, std::to_string(r.FreqInt));
+    addX(event.get(), XNoticeDays, std::to_string(r.NoticeDays));
+    addX(event.get(), XWeekDays, flagText(r.WeekDays.bytes, 7));
+    addX(event.get(), XMonthDays, flagText(r.MonthDays.bytes, 31));
+    addX(event.get(), XStartDate, r.StartDate.str());
+    addX(event.get(), XEndDate, r.EndDate.str());
+    addX(event.get(), XRecVersion, std::to_string(r.RecVersion));
+    return eventText(event.get(), listed);
 }
 
 // --- import -----------------------------------------------------------------------------
@@ -1190,7 +1232,12 @@ CalendarExport ExportCalendar(std::span<const TReminderRec> records, std::time_t
     icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
     const icaltimetype dtstamp = icaltime_from_timet_with_zone(stamp, 0, icaltimezone_get_utc_timezone());
 
+    // Each event is made, written and freed in turn, so a long list of dates never stands in
+    // memory as a tree of properties.
     CalendarExport result;
+    const Buffer head(icalcomponent_as_ical_string_r(calendar.get()));
+    const std::string_view headText = head.get();
+    result.text = headText.substr(0, headText.rfind("END:VCALENDAR"));
     for (const TReminderRec& r : records) {
         if (r.isDeleted())
             continue;
@@ -1206,11 +1253,10 @@ CalendarExport ExportCalendar(std::span<const TReminderRec> records, std::time_t
                                      + ": its date lies after the year 3000, which calendars do not hold");
             continue;
         }
-        icalcomponent_add_component(calendar.get(), exportEvent(r, *start, *end, ReminderUid(IdentityOf(r)), dtstamp));
+        result.text += exportEvent(r, *start, *end, ReminderUid(IdentityOf(r)), dtstamp);
         ++result.exported;
     }
-    const Buffer text(icalcomponent_as_ical_string_r(calendar.get()));
-    result.text = text.get();
+    result.text += "END:VCALENDAR\r\n";
     return result;
 }
 

@@ -87,6 +87,10 @@ std::vector<std::string> eventLines(const std::string& calendar, const std::stri
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        if (!line.empty() && line[0] == ' ' && !event.empty()) {
+            event.back() += line.substr(1);
+            continue;
+        }
         if (line == "BEGIN:VEVENT")
             event.clear();
         event.push_back(line);
@@ -202,7 +206,7 @@ struct RecurrenceCase {
     const char* proves;
     TReminderRec record;
     const char* rrule;      // the RRULE line, or nullptr when there is none
-    int rdates = 0;         // RDATE lines expected otherwise
+    int listed = 0;         // dates listed in RDATE lines otherwise, the first among them
 };
 
 void PrintTo(const RecurrenceCase& c, std::ostream* os) { *os << c.proves; }
@@ -222,7 +226,23 @@ TEST_P(ExportRecurrence, RuleOnlyWhereItGivesExactlyTheReminderDates)
     } else {
         EXPECT_TRUE(rrules.empty()) << rrules[0];
     }
-    EXPECT_EQ(int(linesStarting(event, "RDATE;VALUE=DATE:").size()), c.rdates);
+    // Few lines of many values, folded as the format asks.
+    const auto rdates = linesStarting(event, "RDATE;VALUE=DATE:");
+    EXPECT_EQ(rdates.size(), std::size_t((c.listed + 99) / 100));
+    std::vector<std::string> values;
+    for (const std::string& line : rdates)
+        for (std::size_t at = line.find(':') + 1; at <= line.size(); at = line.find(',', at) + 1) {
+            values.push_back(line.substr(at, 8));
+            if (line.find(',', at) == std::string::npos)
+                break;
+        }
+    EXPECT_EQ(int(values.size()), c.listed);
+    if (!values.empty()) {
+        EXPECT_EQ("DTSTART;VALUE=DATE:" + values[0], linesStarting(event, "DTSTART")[0]);
+    }
+    std::istringstream physical(exported.text);
+    for (std::string line; std::getline(physical, line);)
+        EXPECT_LE(line.size(), 76u) << line;   // 75 octets and the CR
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -240,19 +260,19 @@ INSTANTIATE_TEST_SUITE_P(
                        "RRULE:FREQ=MONTHLY"},
         RecurrenceCase{"monthly from the 31st lists its dates, cut back for good",
                        MakeRecord({.text = "a", .start = "01/31/2025", .end = "06/30/2025", .frequency = frMonthly}),
-                       nullptr, 5},
+                       nullptr, 6},
         RecurrenceCase{"last day of the month from a last day",
                        MakeRecord({.text = "a", .start = "4/30/2025", .end = "12/31/9999", .frequency = frLastDayOfMonth}),
                        "RRULE:FREQ=MONTHLY;BYMONTHDAY=-1"},
         RecurrenceCase{"last day of the month from mid-month lists its dates",
                        MakeRecord({.text = "a", .start = "04/15/2025", .end = "07/31/2025", .frequency = frLastDayOfMonth}),
-                       nullptr, 3},
+                       nullptr, 4},
         RecurrenceCase{"semi-annual from the 31st lists its dates",
                        MakeRecord({.text = "a", .start = "08/31/2025", .end = "12/31/2026", .frequency = frSemiAnnually}),
-                       nullptr, 2},
+                       nullptr, 3},
         RecurrenceCase{"annual from Feb 29 lists its dates",
                        MakeRecord({.text = "a", .start = "02/29/2024", .end = "12/31/2027", .frequency = frAnnually}),
-                       nullptr, 3},
+                       nullptr, 4},
         RecurrenceCase{"every 0 days never moves: one date",
                        MakeRecord({.text = "a", .frequency = frEveryNDays, .freqInt = 0}), nullptr},
         RecurrenceCase{"every -2 weeks goes back: one date",
@@ -260,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecurrenceCase{"an interval libical cannot hold lists its dates up to the year 3000",
                        MakeRecord({.text = "a", .start = "01/01/2000", .end = "12/31/9999", .frequency = frEveryNDays,
                                    .freqInt = 40000}),
-                       nullptr, 9},
+                       nullptr, 10},
         RecurrenceCase{"an end date after the year 3000 is no limit",
                        MakeRecord({.text = "a", .end = "12/31/5000", .frequency = frDaily}), "RRULE:FREQ=DAILY"},
         RecurrenceCase{"every 13 months", MakeRecord({.text = "a", .end = "12/31/9999", .frequency = frEveryNMonths,
@@ -276,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecurrenceCase{"chosen weekdays from another day lists its dates",
                        withDays(MakeRecord({.text = "a", .start = "01/14/2025", .end = "01/31/2025",
                                             .frequency = frNTimesPerWeek}), {2}, {}),
-                       nullptr, 2},
+                       nullptr, 3},
         RecurrenceCase{"no weekday chosen never moves",
                        MakeRecord({.text = "a", .frequency = frNTimesPerWeek}), nullptr},
         RecurrenceCase{"chosen days of the month with the last day",
@@ -286,14 +306,14 @@ INSTANTIATE_TEST_SUITE_P(
         RecurrenceCase{"only the last day counts on with the month's length: dates",
                        withDays(MakeRecord({.text = "a", .start = "01/31/2025", .end = "04/30/2025",
                                             .frequency = frNTimesPerMonth}), {}, {31}),
-                       nullptr, 2},
+                       nullptr, 3},
         RecurrenceCase{"only the 30th overflows February: dates",
                        withDays(MakeRecord({.text = "a", .start = "01/30/2025", .end = "03/31/2025",
                                             .frequency = frNTimesPerMonth}), {}, {30}),
-                       nullptr, 2},
+                       nullptr, 3},
         RecurrenceCase{"dates no rule holds stop at 500",
                        MakeRecord({.text = "a", .start = "01/31/2025", .end = "12/31/9999", .frequency = frMonthly}),
-                       nullptr, MaxListedDates - 1},
+                       nullptr, MaxListedDates},
         RecurrenceCase{"a date past the end date has no recurrence",
                        MakeRecord({.text = "a", .start = "01/31/2030", .end = "12/31/2029", .frequency = frDaily}),
                        nullptr},
