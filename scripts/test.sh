@@ -51,6 +51,20 @@ if grep -q QUORVEL_TEST_SCRIPT build-package/unpacked/usr/bin/quorvel; then
   echo "The packaged program carries the test hook"; exit 1
 fi
 package_checks=4
+# The user units as packaged, each naming the program of the unpacked package.
+if systemd-analyze --version >/dev/null 2>&1; then
+  units=build-package/units
+  rm -rf "$units" && mkdir -p "$units"
+  for unit in build-package/unpacked/usr/lib/systemd/user/quorvel-notify.*; do
+    sed "s|=/usr/bin/quorvel |=$PWD/build-package/unpacked/usr/bin/quorvel |" "$unit" >"$units/${unit##*/}"
+  done
+  man=(--man=no)
+  command -v man >/dev/null && man=()
+  MANPATH=$PWD/build-package/unpacked/usr/share/man systemd-analyze verify "${man[@]}" "$units"/quorvel-notify.*
+  package_checks=$((package_checks + 1))
+else
+  echo "SKIP: systemd-analyze cannot run here, so the user units are not verified"
+fi
 
 stage "Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Any report ends the test process with a failure, so ctest fails. Leaks are detected; the
