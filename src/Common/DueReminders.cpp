@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Common/DueReminders.h"
 
+#include "Common/Errors.h"
+
 #include <algorithm>
 
 namespace Common {
@@ -17,6 +19,16 @@ std::vector<DueReminder> DueReminders(std::span<const TReminderRec> slots, Date 
             due.push_back({int(i) + 1, e.attention, e.due, slots[i].ReminderText.str()});
     }
     return due;
+}
+
+bool IsDue(const TReminderRec& r, Date today)
+{
+    TReminderRec copy = r;
+    try {
+        return ExamineReminder(copy, today).attention != Attention::NotDue;
+    } catch (const EConvertError&) {
+        return false;
+    }
 }
 
 DueNotice MakeDueNotice(const std::vector<DueReminder>& due, bool serverHasButtons)

@@ -24,6 +24,10 @@ struct DueReminder {
 // changed. Throws EConvertError at the first date that does not read, where the run would stop.
 std::vector<DueReminder> DueReminders(std::span<const TReminderRec> slots, Date today);
 
+// Whether a check run on `today` would show this live reminder or offer it for deletion,
+// worked out on a copy. A date that does not read says no: nothing could be shown for it.
+bool IsDue(const TReminderRec& r, Date today);
+
 // The notice's texts, in the record's code page: the summary, and one body line per
 // reminder (its text and its date, nearest first) up to MaxNoticeLines, then "and K more".
 // Where the notification server offers no buttons, a last line says how to check them.

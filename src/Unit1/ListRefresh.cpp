@@ -2,6 +2,7 @@
 // The reminder list: filled from the table, refreshed after every change, its rows' slots.
 #include "Unit1/ListRefresh.h"
 
+#include "Common/DueReminders.h"
 #include "Common/Errors.h"
 #include "Common/Gui/RecordText.h"
 #include "Common/ReminderTable.h"
@@ -24,11 +25,19 @@ namespace {
 // its own, one more allocation for each of the 3000 cells of a full table.
 class ListCell : public QTableWidgetItem {
 public:
-    explicit ListCell(QString text) : QTableWidgetItem(UserType), text_(std::move(text)) {}
+    ListCell(QString text, bool bold) : QTableWidgetItem(UserType), text_(std::move(text)), bold_(bold) {}
 
     QVariant data(int role) const override
     {
-        return role == Qt::DisplayRole || role == Qt::EditRole ? QVariant(text_) : QTableWidgetItem::data(role);
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return text_;
+        // Only the weight: the grid's own face and size stay.
+        if (role == Qt::FontRole && bold_) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return QTableWidgetItem::data(role);
     }
     void setData(int role, const QVariant& value) override
     {
@@ -40,6 +49,7 @@ public:
 
 private:
     QString text_;
+    bool bold_;
 };
 
 std::vector<int> liveSlots()
@@ -70,8 +80,9 @@ void TfrmGrid::ShowReminderList()
     {
         // One change for the whole list rather than one for each of its cells.
         const QSignalBlocker quiet(StringGrid1->model());
+        const Common::Date today = Common::Today();
         for (int row = 1; row <= rows; ++row)
-            fillRow(row);
+            fillRow(row, today);
     }
     if (rows > 0) {
         emit StringGrid1->model()->dataChanged(StringGrid1->model()->index(0, 0),
@@ -85,12 +96,14 @@ void TfrmGrid::ShowReminderList()
     NoItems->setToolTip(QFileInfo(QFile::decodeName(Common::DataFileName.c_str())).absoluteFilePath());
 }
 
-void TfrmGrid::fillRow(int row)
+void TfrmGrid::fillRow(int row, Common::Date today)
 {
     const Common::TReminderRec& rec = Common::Reminders[SlotOfRow(row)];
-    StringGrid1->setItem(row - 1, 0, new ListCell(Gui::FromRecord(rec.ReminderText.view())));
-    StringGrid1->setItem(row - 1, 1, new ListCell(Gui::FromRecord(rec.StartDate.view())));
-    StringGrid1->setItem(row - 1, 2, new ListCell(Gui::FromRecord(rec.Notes.view())));
+    // What needs attention stands out at a glance.
+    const bool due = Common::IsDue(rec, today);
+    StringGrid1->setItem(row - 1, 0, new ListCell(Gui::FromRecord(rec.ReminderText.view()), due));
+    StringGrid1->setItem(row - 1, 1, new ListCell(Gui::FromRecord(rec.StartDate.view()), due));
+    StringGrid1->setItem(row - 1, 2, new ListCell(Gui::FromRecord(rec.Notes.view()), due));
 }
 
 void TfrmGrid::Refresh(const ListRefresh& change)
@@ -118,7 +131,7 @@ void TfrmGrid::Refresh(const ListRefresh& change)
     // table, rebuilding all 3000 cells after each acknowledge is what a user would notice.
     const int row = change.slot > 0 ? RowOfSlot(change.slot) : 0;
     if (row > 0 && liveSlots() == rowSlots_) {
-        fillRow(row);
+        fillRow(row, Common::Today());
     } else {
         ShowReminderList();
     }

@@ -4,6 +4,7 @@
 #include "About/AboutBox.h"
 #include "Common/CheckRun.h"
 #include "Common/DataVersion.h"
+#include "Common/DueReminders.h"
 #include "Common/Gui/Application.h"
 #include "Common/Gui/Colours.h"
 #include "Common/Gui/ErrorGuard.h"
@@ -15,6 +16,7 @@
 #include "Common/TableSort.h"
 #include "Common/TextConversion.h"
 #include "Unit1/CalendarMenu.h"
+#include "Unit1/DueNotification.h"
 #include "Unit1/ListingPrint.h"
 #include "Unit2/DeleteForm.h"
 #include "Unit3/CheckRunDialogs.h"
@@ -164,6 +166,14 @@ TfrmGrid::TfrmGrid(const QStringList& arguments) : reloadShowsList_(std::make_un
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TfrmGrid::Timer1Timer);
     Timer1->start();
+
+    listedDay_ = Common::Today();
+    DayTimer = new QTimer(this);
+    DayTimer->setObjectName(QStringLiteral("DayTimer"));
+    // The timer does not count the time asleep: after a resume it comes within a minute.
+    DayTimer->setInterval(60 * 1000);
+    connect(DayTimer, &QTimer::timeout, this, &TfrmGrid::DayTimerTimer);
+    DayTimer->start();
 
     FormCreate(arguments);
 }
@@ -352,6 +362,36 @@ void TfrmGrid::Timer1Timer()
 {
     btnAck->setText(QStringLiteral("Acknowledge"));
     btnAck->setEnabled(true);
+}
+
+void TfrmGrid::DayTimerTimer()
+{
+    const Common::Date today = Common::Today();
+    // A check run or a form holds the table until the user is done with it; the new day waits.
+    if (today == listedDay_ || QApplication::activeModalWidget())
+        return;
+    listedDay_ = today;
+    Gui::Guarded([this, today] {
+        Refresh({.table = TableState::Stale});
+        const std::vector<Common::DueReminder> due = Common::DueReminders(Common::UsedSlots(), today);
+        if (due.empty())
+            return;
+        if (!notifier_) {
+            notifier_ = new Gui::DesktopNotifier(this);
+            connect(notifier_, &Gui::DesktopNotifier::checkNowChosen, this, [this] {
+                raise();
+                activateWindow();
+                // A form the user is in the middle of comes first.
+                if (QWidget* open = QApplication::activeModalWidget()) {
+                    open->raise();
+                    open->activateWindow();
+                } else {
+                    btnCheckRemsClick();
+                }
+            });
+        }
+        SendDueNotice(*notifier_, due);
+    });
 }
 
 void TfrmGrid::btnSortbyDateClick()

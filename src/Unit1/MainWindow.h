@@ -2,6 +2,8 @@
 #pragma once
 // The main window: the reminder list and the buttons of the main-window commands.
 
+#include "Common/DateText.h"
+#include "Common/Gui/DesktopNotifier.h"
 #include "Unit1/ListRefresh.h"
 
 #include <QString>
@@ -73,6 +75,9 @@ public:
     QPushButton* btnAddRem;
     QPushButton* btnDeleteRem;
     QTimer* Timer1;
+    // Looks at the date every minute: a new day (midnight, or a resume from suspend) rebuilds
+    // the list and sends the notice of what is due then.
+    QTimer* DayTimer;
 
 public slots:
     void FormActivate();
@@ -88,6 +93,7 @@ public slots:
     void btnAckClick();
     void StringGrid1DblClick();
     void Timer1Timer();
+    void DayTimerTimer();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -104,7 +110,8 @@ private:
     void SortByText();
     // CurRec := the selected row's slot; false, leaving CurRec alone, when no row is selected.
     bool TakeSelectedRow();
-    void fillRow(int row);
+    // Fills the row from its slot, in bold when the reminder is due on `today`.
+    void fillRow(int row, Common::Date today);
     void focusWindowChanged(QWindow* window);
     void layOutFace();
 
@@ -115,6 +122,8 @@ private:
     int extraWidth_ = 0;          // the face's width beyond the designed one, given to the notes
     std::vector<int> rowSlots_;   // the slot of each row, row 1 first
     bool shownBefore_ = false;
+    Common::Date listedDay_;   // the day the list was last brought up to
+    Gui::DesktopNotifier* notifier_ = nullptr;   // made at the first notice, so start-up asks no bus
     QString lastActiveWindow_;   // objectName of the program's window that last had the focus
 };
 

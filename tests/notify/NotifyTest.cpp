@@ -3,11 +3,13 @@
 // X server, started by with-notification-server.sh): what the server shows, its buttons
 // pressed as a user presses them, and the data file read back afterwards.
 
-#include "UiTestSupport.h"
+#include "MainWindowTestSupport.h"
+#include "ScriptedUser.h"
 
 #include "Common/ReminderTable.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -323,6 +325,48 @@ TEST_F(NotifyTest, WrongVersionOrDamagedFileGetsItsMessage)
     }
     EXPECT_TRUE(noticesOfThisTest().isEmpty());
     EXPECT_EQ(displayed(), 0);
+}
+
+// The open main window on a new day: the notice as --notify sends it, and its "Check now"
+// makes the window's own check.
+class WindowNoticeTest : public MainWindowTestBase {
+protected:
+    void SetUp() override
+    {
+        MainWindowTestBase::SetUp();
+        dunstctl({QStringLiteral("close-all")});
+        qputenv("XDG_STATE_HOME", QFile::encodeName(QString::fromStdString((dir_.path() / "state").string())));
+    }
+    void TearDown() override
+    {
+        MainWindowTestBase::TearDown();
+        qunsetenv("XDG_STATE_HOME");
+    }
+};
+
+TEST_F(WindowNoticeTest, ANewDayWhileTheWindowIsOpenNotifiesAndCheckNowChecksThere)
+{
+    WriteDataFile({MakeRecord({.text = "Water the plants", .start = "01/16/2025", .frequency = Common::frWeekly})});
+    Unit1::TfrmGrid& w = CreateAndShow();
+    ASSERT_TRUE(QTest::qWaitFor([&w] { return w.RowCount() == 1; }));
+
+    Common::SetTodayForTesting(Common::MakeDate(2025, 1, 16));
+    w.DayTimerTimer();
+    ASSERT_EQ(displayed(), 1);
+
+    ScriptedUser user({press("btnIgn")});
+    dunstctl({QStringLiteral("action"), QStringLiteral("0")});
+    EXPECT_TRUE(QTest::qWaitFor([&user] { return user.shownForms.size() == 1; }, 20000));
+    EXPECT_EQ(user.shownForms, QStringList({"Form3"}));
+    EXPECT_EQ(displayed(), 0);
+
+    // Another new day with the same reminder still due notifies again; the same day does not.
+    w.DayTimerTimer();
+    EXPECT_EQ(displayed(), 0);
+    Common::SetTodayForTesting(Common::MakeDate(2025, 1, 17));
+    w.DayTimerTimer();
+    EXPECT_EQ(displayed(), 1);
+    dunstctl({QStringLiteral("close")});
 }
 
 } // namespace

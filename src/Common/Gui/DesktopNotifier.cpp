@@ -50,6 +50,8 @@ bool DesktopNotifier::connectToServer()
 
 bool DesktopNotifier::show(const QString& summary, const QStringList& lines)
 {
+    // A notice still shown gives way to the new one.
+    close();
     QStringList body = lines;
     // A reminder's "&" or "<" is text, not markup.
     if (showsMarkup_)

@@ -22,8 +22,8 @@ public:
     // The server shows buttons; without them a click on the notice does nothing for us.
     bool serverHasButtons() const { return hasButtons_; }
 
-    // Shows the notice, a click on it doing what "Check now" does. False when the server
-    // refused it.
+    // Shows the notice in place of one shown before, a click on it doing what "Check now"
+    // does. False when the server refused it.
     bool show(const QString& summary, const QStringList& lines);
     // Takes the notice away, if the server still shows it.
     void close();
