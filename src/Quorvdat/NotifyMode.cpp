@@ -43,9 +43,14 @@ private:
 void checkAsCommandLine()
 {
     Gui::InstanceLock lock(Gui::FromRecord(Common::DataFileName));
-    if (!lock.acquire()) {
+    switch (lock.acquire()) {
+    case Gui::InstanceLock::Access::Granted:
+        break;
+    case Gui::InstanceLock::Access::HeldByAnother:
         if (!lock.askHolderToCheck())
             Gui::ShowMessage(QStringLiteral("Quorvel is already running with this data file."));
+        return;
+    case Gui::InstanceLock::Access::Refused:
         return;
     }
     const Gui::LockReleasedAtEnd releaseAtEnd(lock);

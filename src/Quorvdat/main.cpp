@@ -3,10 +3,12 @@
 #include "Common/Gui/InstanceLock.h"
 #include "Common/Gui/MessageBoxes.h"
 #include "Common/Gui/RecordText.h"
+#include "Common/LockFile.h"
 #include "Common/ReminderTable.h"
 #include "Quorvdat/CommandLine.h"
 #include "Quorvdat/DisplayGuard.h"
 #include "Quorvdat/NotifyMode.h"
+#include "Quorvdat/TerminationSignals.h"
 #include "Unit1/MainWindow.h"
 #include "Unit1/SecondaryForms.h"
 #ifdef QUORVEL_TEST_HOOK
@@ -14,7 +16,8 @@
 #endif
 
 #include <QApplication>
-#include <QLockFile>
+#include <QFile>
+#include <QPointer>
 
 #include <ext/stdio_sync_filebuf.h>
 #include <optional>
@@ -30,12 +33,13 @@ int main(int argc, char* argv[])
         if (const auto code = Quorvdat::AnswerInfoOption(argc, argv, out))
             return *code;
         // The iCalendar commands hold the data file's lock while they work, as the program does.
-        std::optional<QLockFile> calendarLock;
+        std::optional<Common::LockFile> calendarLock;
         const auto lockDataFile = [&calendarLock] {
-            calendarLock.emplace(Gui::InstanceLock::lockFileFor(Gui::FromRecord(Common::DefaultDataFileName)));
-            calendarLock->setStaleLockTime(0);
+            const QString lockFile = Gui::InstanceLock::lockFileFor(Gui::FromRecord(Common::DefaultDataFileName));
+            calendarLock.emplace(QFile::encodeName(lockFile).toStdString());
             // Where no lock can be made at all, the save's change check still guards the file.
-            return calendarLock->tryLock() || calendarLock->error() != QLockFile::LockFailedError;
+            const auto state = calendarLock->tryLock();
+            return state == Common::LockFile::State::Taken || state == Common::LockFile::State::Unusable;
         };
         if (const auto code = Quorvdat::RunCalendarCommand(argc, argv, out, err, lockDataFile))
             return *code;
@@ -60,29 +64,43 @@ int main(int argc, char* argv[])
     // The secondary forms are made when first needed, so that start-up builds only what the
     // main window shows; they go before the application object does.
     const Unit1::SecondaryForms secondaryForms;
+
+    // Logging out ends the program as Exit does. With a form open, in the check at login or
+    // the notice, it ends at once: every change has been saved when it was made.
+    QPointer<Unit1::TfrmGrid> mainWindow;
+    Quorvdat::EndOnTerminationSignals([&mainWindow] {
+        if (mainWindow && !QApplication::activeModalWidget())
+            mainWindow->close();
+        else
+            Common::ProgramData.endProgram();
+    });
     if (notifying)
         return Quorvdat::NotifyDue(*notifying);
 
-    // One Quorvel per data file: a second start brings the first one to the front instead, and
-    // a check at login while Quorvel is open makes no check.
+    // One Quorvel per data file: a second start, and a check at login while Quorvel is open,
+    // bring the first one to the front instead.
     Gui::InstanceLock lock(Gui::FromRecord(Common::DefaultDataFileName));
-    if (!lock.acquire()) {
-        // The holder may be another user's, who does not let us in.
-        if (!Unit1::BatchCheckRequested(QApplication::arguments()) && !lock.bringHolderToFront())
+    switch (lock.acquire()) {
+    case Gui::InstanceLock::Access::Granted:
+        break;
+    case Gui::InstanceLock::Access::HeldByAnother:
+        if (!lock.bringHolderToFront())
             Gui::ShowMessage(QStringLiteral("Quorvel is already running with this data file."));
+        return 0;
+    case Gui::InstanceLock::Access::Refused:
         return 0;
     }
     const Gui::LockReleasedAtEnd releaseAtEnd(lock);
 
     // QApplication has taken its own options (-platform, -style ...) out of the arguments.
-    auto* mainWindow = new Unit1::TfrmGrid(QApplication::arguments());
+    mainWindow = new Unit1::TfrmGrid(QApplication::arguments());
     lock.setMainWindow(mainWindow);
     // A notice's "Check now" in another Quorvel runs the check here.
-    QObject::connect(&lock, &Gui::InstanceLock::checkRequested, mainWindow, &Unit1::TfrmGrid::btnCheckRemsClick);
+    QObject::connect(&lock, &Gui::InstanceLock::checkRequested, mainWindow.data(), &Unit1::TfrmGrid::btnCheckRemsClick);
 
     // Closing the main window ends the program, also while the About box is open.
     mainWindow->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(mainWindow, &QObject::destroyed, &app, &QCoreApplication::quit);
+    QObject::connect(mainWindow.data(), &QObject::destroyed, &app, &QCoreApplication::quit);
     mainWindow->showMaximized();
     app.exec();
     return 0;

@@ -3,8 +3,11 @@
 // to regular files, write() and pwrite() write what still fits and then fail with ENOSPC.
 // Terminals and pipes are not counted, so the program can still report what happened.
 // With QUORVEL_READ_FAILS set, every read() of a regular file fails with EIO, also for root.
+// With QUORVEL_SIGNAL_IN_SAVE set to a signal number, the first write() of a record or more to
+// a regular file sends the program that signal before it writes, as a logout in mid-save would.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -39,11 +42,25 @@ Fn next(const char* name)
     return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
 }
 
+// The data file's records are 384 bytes; the lock file's line is shorter.
+constexpr std::size_t RecordSize = 384;
+
+void signalInSave(int fd, std::size_t count)
+{
+    static bool sent = false;
+    const char* signalText = std::getenv("QUORVEL_SIGNAL_IN_SAVE");
+    if (signalText && !sent && count >= RecordSize && isRegularFile(fd)) {
+        sent = true;
+        ::kill(::getpid(), std::atoi(signalText));
+    }
+}
+
 } // namespace
 
 extern "C" ssize_t write(int fd, const void* buf, std::size_t count)
 {
     static const auto real = next<ssize_t (*)(int, const void*, std::size_t)>("write");
+    signalInSave(fd, count);
     const long long allowed = allowance(fd, count);
     if (allowed < 0) {
         errno = ENOSPC;

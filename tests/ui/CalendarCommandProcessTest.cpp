@@ -76,7 +76,7 @@ TEST_F(CalendarCommandProcessTest, ALockedDataFileIsLeftAlone)
     WriteFile(dir_.path() / "Quorvdat.Dat", before);
     WriteFile(dir_.path() / "picnic.ics", OneEvent);
     Gui::InstanceLock holder(QString::fromStdString((dir_.path() / "Quorvdat.Dat").string()));
-    ASSERT_TRUE(holder.acquire());
+    ASSERT_EQ(holder.acquire(), Gui::InstanceLock::Access::Granted);
 
     for (const char* option : {"--import-ics", "--export-ics"}) {
         const Outcome refused = run({QLatin1String(option), QStringLiteral("picnic.ics")});

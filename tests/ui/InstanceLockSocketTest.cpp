@@ -31,17 +31,17 @@ protected:
 TEST_F(InstanceLockSocketTest, ASecondStartBringsTheHolderToTheFrontThenFindsNobodyAfterRelease)
 {
     const QString dataFile = QStringLiteral("Quorvdat.Dat");
-    const QString socketFile = QDir::tempPath() + QLatin1Char('/') + Gui::InstanceLock::serverNameFor(dataFile);
+    const QString socketFile = Gui::InstanceLock::socketFileFor(dataFile);
     QWidget window;
     window.setObjectName(QStringLiteral("frmGrid"));
     QWidget* brought = nullptr;
     Gui::SetBroughtToFrontObserverForTesting([&brought](QWidget& w) { brought = &w; });
 
     Gui::InstanceLock holder(dataFile);
-    ASSERT_TRUE(holder.acquire());
+    ASSERT_EQ(holder.acquire(), Gui::InstanceLock::Access::Granted);
     holder.setMainWindow(&window);
     Gui::InstanceLock second(dataFile);
-    EXPECT_FALSE(second.acquire());
+    EXPECT_EQ(second.acquire(), Gui::InstanceLock::Access::HeldByAnother);
 
     // The second start waits for its answer; the holder answers from its event loop.
     auto answered = std::async(std::launch::async, [&second] { return second.bringHolderToFront(); });
@@ -51,7 +51,7 @@ TEST_F(InstanceLockSocketTest, ASecondStartBringsTheHolderToTheFrontThenFindsNob
 
     holder.release();
     EXPECT_FALSE(QFile::exists(socketFile)) << "the socket outlived the lock";
-    EXPECT_TRUE(second.acquire());
+    EXPECT_EQ(second.acquire(), Gui::InstanceLock::Access::Granted);
     second.release();
 }
 

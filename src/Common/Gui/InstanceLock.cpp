@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Common/Gui/InstanceLock.h"
 
+#include "Common/Gui/MessageBoxes.h"
+
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -25,7 +29,11 @@ namespace {
 const QByteArray RaiseRequest = QByteArrayLiteral("raise\n");
 const QByteArray CheckRequest = QByteArrayLiteral("check\n");
 const QByteArray Raised = QByteArrayLiteral("raised\n");
-constexpr int AnswerMs = 5000;
+// Every read on the socket, either side, waits no longer than this for its line.
+constexpr int ReadMs = 1000;
+// How long a second start keeps trying a holder that is not listening or not answering yet
+// (it takes its lock before it builds its window).
+constexpr int ReachMs = 5000;
 // A request longer than this is no request of ours.
 constexpr qsizetype LongestLine = 64;
 
@@ -47,31 +55,45 @@ QString canonicalPath(const QString& dataFile)
     return (dir.isEmpty() ? info.absolutePath() : dir) + QLatin1Char('/') + info.fileName();
 }
 
-// The socket file, in the temporary directory. Plain POSIX sockets: the toolkit's network
-// module would be loaded at every start for this one socket.
-QByteArray socketPath(const QString& serverName)
+// A folder nobody but this user can enter or replace: a real directory, not a link, owned by
+// the user and closed to everyone else.
+bool isPrivateFolder(const QByteArray& path)
 {
-    return QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + serverName);
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+        && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+// The session's runtime folder; without one, a folder of our own in the temporary folder,
+// used only while it is ours and private (another user may have made that name first).
+QByteArray socketFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isPrivateFolder(runtime))
+        return runtime;
+    const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/quorvel-" + QByteArray::number(::geteuid());
+    ::mkdir(own.constData(), S_IRWXU);
+    return isPrivateFolder(own) ? own : QByteArray();
 }
 
 bool fillAddress(sockaddr_un& address, const QByteArray& path)
 {
     address = {};
     address.sun_family = AF_UNIX;
-    if (path.size() >= qsizetype(sizeof address.sun_path))
+    if (path.isEmpty() || path.size() >= qsizetype(sizeof address.sun_path))
         return false;
     std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
     return true;
 }
 
-bool waitReadable(int fd, int ms)
+// Whoever is at the other end runs as this user: another one could answer for the holder,
+// or ask it things, were the socket ever reachable to them.
+bool peerIsThisUser(int fd)
 {
-    pollfd p{fd, POLLIN, 0};
-    int ready;
-    do
-        ready = ::poll(&p, 1, ms);
-    while (ready < 0 && errno == EINTR);
-    return ready > 0;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer
+        && peer.uid == ::geteuid();
 }
 
 // The first line of text, with its line break; empty while the line is incomplete.
@@ -81,23 +103,82 @@ QByteArray firstLine(const QByteArray& text)
     return end < 0 ? QByteArray() : text.left(end + 1);
 }
 
-// Sends the request over a connected socket and waits for the answer.
-bool ask(int fd, const QByteArray& request)
+// Sends the request over a connected socket and reads the answer line, all within ReadMs.
+// Nothing when no whole line came in time.
+std::optional<QByteArray> ask(int fd, const QByteArray& request)
 {
     if (::send(fd, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL) != ssize_t(request.size()))
-        return false;
+        return QByteArray();
+    const QDeadlineTimer deadline(ReadMs);
     QByteArray answer;
     while (firstLine(answer).isEmpty() && answer.size() <= LongestLine) {
-        if (!waitReadable(fd, AnswerMs))
-            return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return std::nullopt;
         char chunk[LongestLine];
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n <= 0)
-            return false;
+            return QByteArray();
         answer.append(chunk, n);
     }
-    return firstLine(answer) == Raised;
+    return firstLine(answer);
 }
+
+QString ageText(std::chrono::seconds age)
+{
+    const auto count = [](long long n, const char* one, const char* many) {
+        return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+    };
+    const long long s = age.count();
+    if (s < 120)
+        return count(s, "second", "seconds");
+    if (s < 120 * 60)
+        return count(s / 60, "minute", "minutes");
+    if (s < 48 * 3600)
+        return count(s / 3600, "hour", "hours");
+    return count(s / 86400, "day", "days");
+}
+
+// One connection to the holder's socket: a line within ReadMs, answered, then closed.
+class Request : public QObject {
+public:
+    Request(int fd, InstanceLock* lock, std::function<void(const QByteArray&)> answer)
+        : QObject(lock), fd_(fd), answer_(std::move(answer))
+    {
+        auto* readable = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+        connect(readable, &QSocketNotifier::activated, this, &Request::read);
+        QTimer::singleShot(ReadMs, this, &QObject::deleteLater);
+    }
+    ~Request() override { ::close(fd_); }
+
+private:
+    void read()
+    {
+        char chunk[LongestLine];
+        const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        if (n > 0)
+            received_.append(chunk, n);
+        const QByteArray line = firstLine(received_);
+        if (!line.isEmpty()) {
+            answer_(line);
+            ::send(fd_, Raised.constData(), std::size_t(Raised.size()), MSG_NOSIGNAL);
+        }
+        if (!line.isEmpty() || n <= 0 || received_.size() > LongestLine) {
+            // No more reads for a socket about to close.
+            findChild<QSocketNotifier*>()->setEnabled(false);
+            deleteLater();
+        }
+    }
+
+    int fd_;
+    std::function<void(const QByteArray&)> answer_;
+    QByteArray received_;
+};
 
 } // namespace
 
@@ -107,19 +188,20 @@ QString InstanceLock::lockFileFor(const QString& dataFile)
     return file.absolutePath() + QLatin1String("/.") + file.fileName() + QLatin1String(".lock");
 }
 
-QString InstanceLock::serverNameFor(const QString& dataFile)
+QString InstanceLock::socketFileFor(const QString& dataFile)
 {
+    const QByteArray folder = socketFolder();
+    if (folder.isEmpty())
+        return {};
     // A path may be longer than a socket name can be, and hold any character: its hash cannot.
     const QByteArray hash = QCryptographicHash::hash(canonicalPath(dataFile).toUtf8(), QCryptographicHash::Sha256);
-    return QLatin1String("quorvel-") + QString::fromLatin1(hash.toHex().left(32));
+    return QFile::decodeName(folder) + QLatin1String("/quorvel-") + QString::fromLatin1(hash.toHex().left(32));
 }
 
 InstanceLock::InstanceLock(const QString& dataFile)
-    : serverName_(serverNameFor(dataFile))
-    , lock_(lockFileFor(dataFile))
+    : socketFile_(socketFileFor(dataFile))
+    , lock_(QFile::encodeName(lockFileFor(dataFile)).toStdString())
 {
-    // Held for the whole run, however long: only a holder that no longer runs makes it stale.
-    lock_.setStaleLockTime(0);
 }
 
 InstanceLock::~InstanceLock()
@@ -127,32 +209,55 @@ InstanceLock::~InstanceLock()
     release();
 }
 
-bool InstanceLock::acquire()
+InstanceLock::Access InstanceLock::acquire()
 {
-    if (!lock_.tryLock()) {
-        if (lock_.error() == QLockFile::LockFailedError)
-            return false;
-        return true;   // nowhere to put a lock; the save's change check still guards the file
+    using State = Common::LockFile::State;
+    State state = lock_.tryLock();
+    if (state == State::HeldElsewhere) {
+        const Common::LockFile::Holder& holder = lock_.holder();
+        const QString question =
+            QStringLiteral("The data file is in use by Quorvel on the computer \"%1\": its lock file %2 was "
+                           "made %3 ago.\n\nIf Quorvel no longer runs there, you can take the lock over. "
+                           "While it still runs, changes made on one computer would be lost on the other.\n\n"
+                           "Take the lock over?")
+                .arg(QString::fromStdString(holder.host), QFile::decodeName(lock_.path().c_str()),
+                     ageText(holder.age));
+        if (!AskYesNo(question))
+            return Access::Refused;
+        state = lock_.takeOver();
     }
-    const QByteArray path = socketPath(serverName_);
+    switch (state) {
+    case State::Taken:
+        listen();
+        return Access::Granted;
+    case State::Unusable:
+        return Access::Granted;   // nowhere to put a lock; the save's change check still guards the file
+    case State::HeldHere:
+    case State::HeldElsewhere:
+        break;
+    }
+    return Access::HeldByAnother;
+}
+
+void InstanceLock::listen()
+{
+    const QByteArray path = QFile::encodeName(socketFile_);
     sockaddr_un address;
     if (!fillAddress(address, path))
-        return true;   // no socket, so a second start shows its message instead
+        return;   // no socket, so a second start shows its message instead
     listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener_ < 0)
-        return true;
+        return;
     // A socket left by a holder that crashed; the lock says nobody else listens on it now.
     ::unlink(path.constData());
-    // Only this user may connect; the rights are set before anyone can.
     if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
-        || ::chmod(path.constData(), S_IRWXU) != 0 || ::listen(listener_, 4) != 0) {
+        || ::listen(listener_, 4) != 0) {
         ::close(listener_);
         listener_ = -1;
-        return true;
+        return;
     }
     auto* incoming = new QSocketNotifier(listener_, QSocketNotifier::Read, this);
     connect(incoming, &QSocketNotifier::activated, this, &InstanceLock::answerRequests);
-    return true;
 }
 
 void InstanceLock::answerRequests()
@@ -161,30 +266,17 @@ void InstanceLock::answerRequests()
         const int peer = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (peer < 0)
             return;   // none waiting
-        auto* readable = new QSocketNotifier(peer, QSocketNotifier::Read, this);
-        auto received = std::make_shared<QByteArray>();
-        connect(readable, &QSocketNotifier::activated, this, [this, readable, peer, received] {
-            char chunk[LongestLine];
-            const ssize_t n = ::read(peer, chunk, sizeof chunk);
-            if (n < 0 && (errno == EAGAIN || errno == EINTR))
-                return;
-            if (n > 0)
-                received->append(chunk, n);
-            const QByteArray line = firstLine(*received);
-            if (!line.isEmpty()) {
-                if (line == RaiseRequest || line == CheckRequest)
-                    bringToFront();
-                // What the user must answer first stays in front. The check, which waits for
-                // the user, starts once the answer has gone out.
-                if (line == CheckRequest && !QApplication::activeModalWidget())
-                    QMetaObject::invokeMethod(this, &InstanceLock::checkRequested, Qt::QueuedConnection);
-                ::send(peer, Raised.constData(), std::size_t(Raised.size()), MSG_NOSIGNAL);
-            }
-            if (!line.isEmpty() || n <= 0 || received->size() > LongestLine) {
-                readable->setEnabled(false);
-                readable->deleteLater();
-                ::close(peer);
-            }
+        if (!peerIsThisUser(peer)) {
+            ::close(peer);
+            continue;
+        }
+        new Request(peer, this, [this](const QByteArray& line) {
+            if (line == RaiseRequest || line == CheckRequest)
+                bringToFront();
+            // What the user must answer first stays in front. The check, which waits for the
+            // user, starts once the answer has gone out.
+            if (line == CheckRequest && !QApplication::activeModalWidget())
+                QMetaObject::invokeMethod(this, &InstanceLock::checkRequested, Qt::QueuedConnection);
         });
     }
 }
@@ -194,7 +286,7 @@ void InstanceLock::release()
     if (listener_ >= 0) {
         ::close(listener_);
         listener_ = -1;
-        ::unlink(socketPath(serverName_).constData());
+        ::unlink(QFile::encodeName(socketFile_).constData());
     }
     lock_.unlock();
 }
@@ -212,20 +304,28 @@ bool InstanceLock::askHolderToCheck()
 bool InstanceLock::askHolder(const QByteArray& request)
 {
     sockaddr_un address;
-    if (!fillAddress(address, socketPath(serverName_)))
+    if (!fillAddress(address, QFile::encodeName(socketFile_)))
         return false;
-    // The holder may have taken the lock an instant ago and not be listening yet.
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    // The holder may have taken the lock an instant ago and not be listening, or not be
+    // answering, yet.
+    const QDeadlineTimer deadline(ReachMs);
+    while (!deadline.hasExpired()) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return false;
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            const bool raised = ask(fd, request);
+            if (!peerIsThisUser(fd)) {
+                ::close(fd);
+                return false;
+            }
+            const std::optional<QByteArray> answer = ask(fd, request);
             ::close(fd);
-            return raised;
+            if (answer)
+                return *answer == Raised;
+        } else {
+            ::close(fd);
+            QThread::msleep(100);
         }
-        ::close(fd);
-        QThread::msleep(100);
     }
     return false;
 }
