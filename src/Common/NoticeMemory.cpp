@@ -2,15 +2,13 @@
 #include "Common/NoticeMemory.h"
 
 #include "Common/Errors.h"
+#include "Common/FileAccess.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -64,15 +62,17 @@ struct Remembered {
 
 Remembered read(const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::string text(LongestMemory + 1, '\0');
-    in.read(text.data(), std::streamsize(text.size()));
-    text.resize(std::size_t(in.gcount()));
-    Remembered r;
-    if (text.size() > LongestMemory)
-        return r;
-    std::istringstream lines(text);
+    FileContents contents;
+    try {
+        contents = ReadBounded(file, LongestMemory);
+    } catch (const EInOutError&) {
+        return {};
+    }
+    if (contents.beyondLimit || contents.readError != 0)
+        return {};
+    std::istringstream lines(contents.bytes);
     std::string header;
+    Remembered r;
     if (!std::getline(lines, header) || header != Header || !std::getline(lines, r.day)
         || !TryParseDateText(r.day))
         return {};
@@ -116,22 +116,12 @@ void NoticeMemory::Remember(const std::vector<DueReminder>& due, Date today) con
     for (const std::string& key : r.keys)
         text += key + '\n';
 
-    // Written beside it and renamed into place, so that a reader never sees half of it.
-    const std::filesystem::path target(file_);
     std::error_code error;
-    std::filesystem::create_directories(target.parent_path(), error);
-    const std::string temporary = file_ + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out)
-            throw EInOutError(EInOutError::DiskFull, file_ + ": " + std::strerror(errno));
-    }
-    if (std::rename(temporary.c_str(), file_.c_str()) != 0) {
-        const int err = errno;
-        std::remove(temporary.c_str());
-        throw EInOutError(err, file_ + ": " + std::strerror(err));
+    std::filesystem::create_directories(std::filesystem::path(file_).parent_path(), error);
+    try {
+        AtomicWriter(file_).replace(text);
+    } catch (const EInOutError& e) {
+        throw EInOutError(e.code(), file_ + ": " + e.what());
     }
 }
 

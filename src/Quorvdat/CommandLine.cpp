@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::string_view Usage =
     "Usage: quorvel [C]\n"
+    "  or:  quorvel --notify\n"
     "  or:  quorvel --export-ics FILE\n"
     "  or:  quorvel --import-ics FILE\n"
     "Keep personal reminders (birthdays, anniversaries, tasks and bills) and show the ones\n"
@@ -31,6 +32,9 @@ constexpr std::string_view Usage =
     "with \"C\" or \"c\" it checks the reminders at once, shows each one that is due, saves\n"
     "and ends without opening the main window.\n"
     "\n"
+    "      --notify           tell of the reminders due today in a desktop\n"
+    "                         notification, changing nothing; its \"Check now\"\n"
+    "                         makes the check\n"
     "      --export-ics FILE  write every reminder to the iCalendar file FILE (- for standard\n"
     "                         output), for other calendars to read\n"
     "      --import-ics FILE  add the events and dated to-dos of the iCalendar file FILE\n"
