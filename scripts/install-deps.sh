@@ -39,7 +39,9 @@ test=(
   # validating the desktop files and the package; hardening-check is in devscripts
   desktop-file-utils appstream lintian devscripts
   # the benchmark script's ratio table; iCalendar files read back by an independent reader
-  python3 python3-icalendar python3-dateutil calcurse
+  python3 python3-icalendar python3-dateutil python3-recurring-ical-events calcurse
+  # Mozilla's calendar engine, which the export test installs from npm into the build tree
+  nodejs
   # printing through a private CUPS server, and reading what it printed
   cups-daemon cups-client cups-bsd cups-filters ghostscript poppler-utils
   # window-manager tests on a private X server
@@ -50,6 +52,9 @@ test=(
   # tests under other locales
   locales
 )
+
+# Node's own packages may bring npm with them; Debian's npm would clash with those.
+command -v npm > /dev/null || test+=(npm)
 
 wanted=("${build[@]}")
 $with_tests && wanted+=("${test[@]}")

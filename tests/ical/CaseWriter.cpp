@@ -64,6 +64,25 @@ const Case Cases[] = {
     {frNTimesPerMonth, "04/15/2024", "12/31/9999", 1, {31}},
     {frNTimesPerMonth, "01/30/2023", "12/31/9999", 1, {30}},
     {frNTimesPerMonth, "03/12/2024", "12/31/9999", 1, {5, 20}},
+    // Days some months lack, month ends, large intervals and far years.
+    {frMonthly, "01/29/2025"},
+    {frMonthly, "02/29/2024"},
+    {frMonthly, "12/31/2024", "12/31/2028"},
+    {frLastDayOfMonth, "12/31/2024"},
+    {frSemiAnnually, "02/29/2024"},
+    {frSemiAnnually, "03/31/2025", "12/31/2035"},
+    {frAnnually, "12/31/2990"},
+    {frDaily, "12/25/2999"},
+    {frEveryNDays, "01/31/2025", "12/31/9999", 400},
+    {frEveryNWeeks, "02/29/2024", "12/31/9999", 52},
+    {frEveryNMonths, "01/31/2025", "12/31/9999", 25},
+    {frEveryNMonths, "10/30/2024", "12/31/9999", 1},
+    {frEveryNYears, "02/28/2024", "12/31/9999", 100},
+    {frNTimesPerWeek, "03/06/2024", "12/31/9999", 1, {1, 2, 3, 4, 5, 6, 7}},
+    {frNTimesPerWeek, "03/06/2024", "12/31/2027", 1, {1, 7}},
+    {frNTimesPerMonth, "01/29/2025", "12/31/9999", 1, {29, 30, 31}},
+    {frNTimesPerMonth, "02/28/2024", "12/31/9999", 1, {31}},
+    {frNTimesPerMonth, "02/10/2025", "12/31/9999", 1, {1, 28}},
 };
 
 const std::uint8_t Types[] = {rtEventReminder, rtEventNotice, rtMoneyReminder};
