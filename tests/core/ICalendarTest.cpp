@@ -128,10 +128,12 @@ protected:
     {
         RecCount = 0;
         DataFileName = std::string(DefaultDataFileName);
-        // Local dates of date-times are checked in a fixed zone.
+        // Local dates of date-times are checked in UTC, or in the zone the run names: the suite
+        // runs again in zones far from UTC on either side.
         const char* tz = std::getenv("TZ");
         savedTz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
-        ::setenv("TZ", "UTC", 1);
+        const char* zone = std::getenv("QUORVEL_TEST_TZ");
+        ::setenv("TZ", zone && *zone ? zone : "UTC", 1);
         ::tzset();
     }
     void TearDown() override
@@ -390,13 +392,33 @@ TEST_F(ICalendarTest, ExportLeavesOutDeletedAndNamesUnreadableReminders)
     EXPECT_NE(exported.text.find("SUMMARY:Fine"), std::string::npos);
 }
 
+// A value as it comes out in UTC, and in the zones where a date-time's local date differs.
+template <class T>
+struct ByZone {
+    ByZone(T utc, std::vector<std::pair<std::string, T>> elsewhere = {}) : utc(utc), elsewhere(std::move(elsewhere)) {}
+    T here() const
+    {
+        const char* tz = std::getenv("TZ");
+        const std::string zone = tz ? tz : "";
+        for (const auto& [name, value] : elsewhere)
+            if (name == zone)
+                return value;
+        return utc;
+    }
+    T utc;
+    std::vector<std::pair<std::string, T>> elsewhere;
+};
+
+const std::string Kiritimati = "Pacific/Kiritimati";   // UTC+14
+const std::string Adak = "America/Adak";               // UTC-10, -9 in summer
+
 // What other programs write: a phone's export with its time zone, alarms and rules.
 struct ForeignCase {
     const char* proves;
     std::string event;
     std::uint8_t frequency;
-    const char* start;
-    const char* end = "12/31/9999";
+    ByZone<const char*> start;
+    ByZone<const char*> end = "12/31/9999";
     std::int32_t freqInt = 1;
     std::vector<int> days = {};   // weekdays (1 = Sunday) or month days (31 = last day)
     std::int32_t noticeDays = 0;
@@ -427,8 +449,8 @@ TEST_P(ImportForeign, MapsOntoTheRuleThatHoldsItExactly)
     EXPECT_EQ(result.oneTime, 0);
     const TReminderRec& r = result.reminders[0];
     EXPECT_EQ(r.Frequency, c.frequency);
-    EXPECT_EQ(r.StartDate.view(), c.start);
-    EXPECT_EQ(r.EndDate.view(), c.end);
+    EXPECT_EQ(r.StartDate.view(), c.start.here());
+    EXPECT_EQ(r.EndDate.view(), c.end.here());
     EXPECT_EQ(r.FreqInt, c.freqInt);
     EXPECT_EQ(r.NoticeDays, c.noticeDays);
     EXPECT_EQ(r.ReminderType, c.type);
@@ -451,8 +473,10 @@ INSTANTIATE_TEST_SUITE_P(
                     event("DTSTART;VALUE=DATE:19800315\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=15\r\n"),
                     frAnnually, "03/15/1980"},
         ForeignCase{"zone time past midnight there is the day before here",
-                    event("DTSTART;TZID=Europe/Berlin:20250311T003000\r\n"), frOneTime, "03/10/2025"},
-        ForeignCase{"UTC time", event("DTSTART:20250311T233000Z\r\n"), frOneTime, "03/11/2025"},
+                    event("DTSTART;TZID=Europe/Berlin:20250311T003000\r\n"), frOneTime,
+                    {"03/10/2025", {{Kiritimati, "03/11/2025"}}}},
+        ForeignCase{"UTC time", event("DTSTART:20250311T233000Z\r\n"), frOneTime,
+                    {"03/11/2025", {{Kiritimati, "03/12/2025"}}}},
         ForeignCase{"a to-do takes its due date", "BEGIN:VTODO\r\nUID:t\r\nSUMMARY:Tax\r\nDUE;VALUE=DATE:20250531\r\nEND:VTODO\r\n",
                     frOneTime, "05/31/2025", "12/31/9999", 1, {}, 0, rtTaskReminder},
         ForeignCase{"largest alarm lead in whole days",
@@ -468,12 +492,12 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignCase{"an alarm earlier the same day is none",
                     event("DTSTART:20250704T180000Z\r\n"
                           "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:a\r\nTRIGGER:-PT2H\r\nEND:VALARM\r\n"),
-                    frOneTime, "07/04/2025"},
+                    frOneTime, {"07/04/2025", {{Kiritimati, "07/05/2025"}}}},
         ForeignCase{"daily up to a date", event("DTSTART;VALUE=DATE:20250101\r\nRRULE:FREQ=DAILY;UNTIL=20250131\r\n"),
                     frDaily, "01/01/2025", "01/31/2025"},
         ForeignCase{"a limit before the time of day ends the day before",
                     event("DTSTART:20250101T180000Z\r\nRRULE:FREQ=DAILY;UNTIL=20250131T080000Z\r\n"),
-                    frDaily, "01/01/2025", "01/30/2025"},
+                    frDaily, {"01/01/2025", {{Kiritimati, "01/02/2025"}}}, {"01/30/2025", {{Kiritimati, "01/31/2025"}}}},
         ForeignCase{"every 3 days", event("DTSTART;VALUE=DATE:20250101\r\nRRULE:FREQ=DAILY;INTERVAL=3\r\n"),
                     frEveryNDays, "01/01/2025", "12/31/9999", 3},
         ForeignCase{"weekly on its own day", event("DTSTART;VALUE=DATE:20250106\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\n"),
@@ -615,7 +639,7 @@ struct WrittenValueCase {
     std::uint8_t frequency;
     const char* end;
     std::int32_t freqInt;
-    std::int32_t noticeDays;
+    ByZone<std::int32_t> noticeDays;
     const char* line;             // the report's line, or nullptr for none
 };
 
@@ -632,7 +656,7 @@ TEST_P(ImportWrittenValue, MapsExactlyOrSaysWhatWasDone)
     EXPECT_EQ(r.Frequency, c.frequency);
     EXPECT_EQ(r.EndDate.view(), c.end);
     EXPECT_EQ(r.FreqInt, c.freqInt);
-    EXPECT_EQ(r.NoticeDays, c.noticeDays);
+    EXPECT_EQ(r.NoticeDays, c.noticeDays.here());
     EXPECT_EQ(result.lines, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
     EXPECT_EQ(result.oneTime, c.line && std::string_view(c.line).find("as a one-time") != std::string_view::npos);
 }
@@ -676,7 +700,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;RELATED=START:-P2DT1H\r\nEND:VALARM\r\n", frOneTime,
                          "12/31/9999", 1, 3, nullptr},
         WrittenValueCase{"an alarm at a set time", "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;VALUE=DATE-TIME:"
-                         "20241225T090000Z\r\nEND:VALARM\r\n", frOneTime, "12/31/9999", 1, 7, nullptr},
+                         "20241225T090000Z\r\nEND:VALARM\r\n", frOneTime, "12/31/9999", 1, {7, {{Adak, 8}}}, nullptr},
         WrittenValueCase{"a file's own use of the reader's private name is ignored",
                          "X-QUORVEL-AS-WRITTEN:RRULE:FREQ=DAILY\r\n", frOneTime, "12/31/9999", 1, 0, nullptr}),
     [](const auto& info) { return caseName(info.param.proves); });

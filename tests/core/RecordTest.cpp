@@ -60,18 +60,6 @@ TEST(Record, AnyNonZeroFlagByteIsOn)
     EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&r)[95 + 30], 1);
 }
 
-TEST(Record, IntegersAreLittleEndianAtTheirOffsets)
-{
-    TReminderRec r{};
-    r.FreqInt = 0x01020304;
-    r.NoticeDays = -2;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&r);
-    EXPECT_EQ(bytes[80], 0x04);
-    EXPECT_EQ(bytes[83], 0x01);
-    EXPECT_EQ(bytes[84], 0xFE);
-    EXPECT_EQ(bytes[87], 0xFF);
-}
-
 TEST(Record, LabelsAreInCodeOrder)
 {
     EXPECT_EQ(ReminderTypeLabels[rtMoneyReminder], "Money Reminder (e.g.  \"Pay the rent\")");

@@ -464,23 +464,24 @@ TEST_F(MainWindowCommandsTest, AcknowledgePausesTheButtonUntilTheNextTick)
     EXPECT_EQ(ack->text(), QStringLiteral("Acknowledge"));
     EXPECT_TRUE(ack->isEnabled());
 
-    // The first acknowledge changes the interval, which restarts the count.
+    // The first acknowledge starts a pause of the new length, counted from the click.
     ack->click();
     EXPECT_EQ(ack->text(), QStringLiteral("Pausing..."));
     EXPECT_FALSE(ack->isEnabled());
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), Unit1::AckPauseMs);
+    const int firstPause = timer->remainingTime();
+    EXPECT_GT(firstPause, Unit1::AckPauseMs / 2);
 
-    // A later one finds the interval set already and leaves the running count alone. Only
-    // setInterval restarts the count, and calling it would break this binding.
-    timer->bindableInterval().setBinding([] { return Unit1::AckPauseMs; });
+    // A later one, once a tick has given the button back, leaves the running pause alone: what
+    // remains of it keeps going down.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timer->remainingTime() < firstPause - 100; }, 5000));
     window->Timer1Timer();
     ack->click();
     EXPECT_EQ(ack->text(), QStringLiteral("Pausing..."));
     EXPECT_FALSE(ack->isEnabled());
-    EXPECT_TRUE(timer->bindableInterval().hasBinding()) << "the second acknowledge restarted the pause";
     EXPECT_TRUE(timer->isActive());
-    timer->bindableInterval().takeBinding();
+    EXPECT_LT(timer->remainingTime(), firstPause - 100) << "the second acknowledge restarted the pause";
 
     // The real timer gives the button back; a short interval stands in for two seconds.
     timer->setInterval(20);
