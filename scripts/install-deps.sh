@@ -38,8 +38,9 @@ test=(
   clang libclang-rt-dev
   # validating the desktop files and the package; hardening-check is in devscripts
   desktop-file-utils appstream lintian devscripts
-  # the benchmark script's ratio table; iCalendar files read back by an independent reader
-  python3 python3-icalendar python3-dateutil python3-recurring-ical-events calcurse
+  # the benchmark script's ratio table; iCalendar files read back by an independent reader,
+  # and imports compared with another calendar's view of the same file
+  python3 python3-icalendar python3-dateutil python3-recurring-ical-events calcurse khal
   # Mozilla's calendar engine, which the export test installs from npm into the build tree
   nodejs
   # printing through a private CUPS server, and reading what it printed

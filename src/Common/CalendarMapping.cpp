@@ -602,16 +602,16 @@ bool mapRecurrence(const icalrecurrencetype& rule, std::int32_t interval, Date s
     };
     switch (rule.freq) {
     case ICAL_DAILY_RECURRENCE:
-        if (!months.empty() || !monthDays.empty() || !weekDays.empty())
-            return false;
-        every(frDaily, frEveryNDays);
-        break;
     case ICAL_WEEKLY_RECURRENCE:
         if (!months.empty() || !monthDays.empty())
             return false;
         if (weekDays.empty()) {
-            every(frWeekly, frEveryNWeeks, frBiWeekly);
+            if (rule.freq == ICAL_DAILY_RECURRENCE)
+                every(frDaily, frEveryNDays);
+            else
+                every(frWeekly, frEveryNWeeks, frBiWeekly);
         } else {
+            // Daily on listed weekdays is how calendars write "every weekday": the same dates.
             if (interval != 1)
                 return false;
             candidate.Frequency = frNTimesPerWeek;
@@ -903,6 +903,17 @@ icaltimetype endOf(icalcomponent* c, const icaltimetype& first)
     return first.is_date ? icaltime_add(first, icaldurationtype_from_int(86400)) : first;
 }
 
+// The last local day an event covers: an all-day event's end is the day after its last.
+std::optional<Date> lastDayOf(icalcomponent* c, const icaltimetype& first)
+{
+    const icaltimetype end = endOf(c, first);
+    const auto day = localDate(end);
+    if (!day)
+        return std::nullopt;
+    const bool endsAtMidnight = end.is_date || localSecondsOfDay(end) == 0;
+    return endsAtMidnight && icaltime_compare(end, first) > 0 ? *day - days(1) : *day;
+}
+
 // Days of notice from the earliest alarm: how many days before the start date it goes off.
 std::int64_t noticeDaysOf(icalcomponent* c, const icaltimetype& start, Date startDate)
 {
@@ -939,6 +950,84 @@ std::int64_t noticeDaysOf(icalcomponent* c, const icaltimetype& start, Date star
         }
     }
     return best;
+}
+
+// The same wall-clock time of a date-time on another day of its own calendar.
+icaltimetype onDay(icaltimetype t, Date d)
+{
+    const year_month_day ymd(d);
+    t.year = int(ymd.year());
+    t.month = int(unsigned(ymd.month()));
+    t.day = int(unsigned(ymd.day()));
+    return t;
+}
+
+// Whether the event's dates, as the rule gives them in the event's own time zone, all fall
+// `shift` days later here: clocks that change on different days in the two zones can move a
+// time near midnight across it for a few weeks. Looked at over the rule's dates of a year.
+bool steadyShift(const TReminderRec& rule, const icaltimetype& first, Date zoneStart, int shift)
+{
+    for (Date d = zoneStart; d <= zoneStart + days(370);) {
+        const auto here = localDate(onDay(first, d));
+        if (!here || (*here - d).count() != shift)
+            return false;
+        const auto next = NextRuleDate(rule, d);
+        if (!next || *next <= d)
+            break;
+        d = *next;
+    }
+    return true;
+}
+
+// The rule moved by `shift` days, from a rule in the event's own time zone to one whose dates
+// are the same dates here; nothing when no rule gives them.
+std::optional<TReminderRec> shiftedRule(const TReminderRec& rule, Date zoneStart, int shift)
+{
+    if (shift == 0)
+        return rule;
+    TReminderRec moved = rule;
+    const Date start = zoneStart + days(shift);
+    moved.StartDate = FormatDateText(start);
+    const int week = ((shift % 7) + 7) % 7;
+    switch (rule.Frequency) {
+    case frNTimesPerWeek:
+        for (int d = 1; d <= 7; ++d)
+            moved.WeekDays.set((d - 1 + week) % 7 + 1, rule.WeekDays.isOn(d));
+        break;
+    case frNTimesPerMonth:
+        std::memset(moved.MonthDays.bytes, 0, sizeof moved.MonthDays.bytes);
+        for (int d = 1; d <= 31; ++d) {
+            if (!rule.MonthDays.isOn(d))
+                continue;
+            if (d == 31 || d + shift < 1 || d + shift > 28)
+                return std::nullopt;
+            moved.MonthDays.set(d + shift, true);
+        }
+        break;
+    case frLastDayOfMonth:
+        // The day after each month's last is the first of the next.
+        if (shift != 1)
+            return std::nullopt;
+        moved.Frequency = frMonthly;
+        break;
+    default:
+        break;
+    }
+    if (!plainRecurrence(moved, start, Use::Import))
+        return std::nullopt;
+    // A rule of the day of the month moved across a month's end gives other dates: compare.
+    Date a = zoneStart, b = start;
+    for (int n = 0; n < 60; ++n) {
+        const auto nextA = NextRuleDate(rule, a);
+        const auto nextB = NextRuleDate(moved, b);
+        if (nextA.has_value() != nextB.has_value() || (nextA && *nextA + days(shift) != *nextB))
+            return std::nullopt;
+        if (!nextA || *nextA <= a || *nextA > LastCalendarDate)
+            break;
+        a = *nextA;
+        b = *nextB;
+    }
+    return moved;
 }
 
 struct EventOutcome {
@@ -996,6 +1085,9 @@ EventOutcome importComponent(icalcomponent* c, TReminderRec& r)
     EventOutcome outcome;
     if (lost)
         outcome.lines.push_back("Imported " + name + " with \"?\" for the characters the data file cannot hold");
+    if (const auto last = lastDayOf(c, first); !isTodo && last && *last > *start)
+        outcome.lines.push_back("Imported " + name + " on its first day, " + FormatDateText(*start)
+                                + ": the event lasts until " + FormatDateText(*last));
     if (notice > INT32_MAX)
         outcome.lines.push_back("Imported " + name + " with " + std::to_string(INT32_MAX) + " days of notice: its alarm "
                                 + std::to_string(notice) + " days ahead is more than a reminder holds");
@@ -1025,9 +1117,22 @@ EventOutcome importComponent(icalcomponent* c, TReminderRec& r)
         return oneTime("its recurrence " + ruleLine + " cannot be read");
     if (written.interval > INT32_MAX)
         return oneTime("the interval of its recurrence " + ruleLine + " is larger than a reminder's rule holds");
+    // The rule's days are those of the event's own time zone; the reminder's are the local dates
+    // the user sees, which for a time near midnight elsewhere lie a day or so off.
+    const auto zoneStart = dateOf(first);
     TReminderRec mapped = r;
-    if (!mapRecurrence(rule, std::int32_t(written.interval), *start, mapped))
+    if (!zoneStart || !mapRecurrence(rule, std::int32_t(written.interval), *zoneStart, mapped))
         return oneTime("no rule holds its recurrence " + ruleLine);
+    if (!first.is_date && (first.zone || icaltime_is_utc(first))) {
+        const int shift = int((*start - *zoneStart).count());
+        if (!steadyShift(mapped, first, *zoneStart, shift))
+            return oneTime("at its time of day in its time zone, its dates fall on different days here as the "
+                           "clocks change");
+        const auto moved = shiftedRule(mapped, *zoneStart, shift);
+        if (!moved)
+            return oneTime("its dates, a day off here from its time zone's, follow no rule " + ruleLine);
+        mapped = *moved;
+    }
     if (!icaltime_is_null_time(rule.until)) {
         auto until = localDate(rule.until);
         // A date-time limit before the event's time of day excludes that day.

@@ -530,6 +530,17 @@ INSTANTIATE_TEST_SUITE_P(
                     frNTimesPerMonth, "01/10/2025", "12/31/9999", 1, {10, 31}},
         ForeignCase{"every 2 years", event("DTSTART;VALUE=DATE:20250704\r\nRRULE:FREQ=YEARLY;INTERVAL=2\r\n"),
                     frEveryNYears, "07/04/2025", "12/31/9999", 2},
+        ForeignCase{"every weekday as Google and Outlook write it",
+                    event("DTSTART;VALUE=DATE:20250106\r\nRRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR\r\n"),
+                    frNTimesPerWeek, "01/06/2025", "12/31/9999", 1, {2, 3, 4, 5, 6}},
+        ForeignCase{"an alarm before the end counts from the end",
+                    event("DTSTART;VALUE=DATE:20250704\r\nDTEND;VALUE=DATE:20250707\r\n"
+                          "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:a\r\nTRIGGER;RELATED=END:-P5D\r\nEND:VALARM\r\n"),
+                    frOneTime, "07/04/2025", "12/31/9999", 1, {}, 2},
+        ForeignCase{"an alarm after a timed event's end is none",
+                    event("DTSTART:20250704T180000Z\r\nDURATION:PT2H\r\n"
+                          "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:a\r\nTRIGGER;RELATED=END:PT1H\r\nEND:VALARM\r\n"),
+                    frOneTime, "07/04/2025"},
         ForeignCase{"a type's name as category",
                     event("DTSTART;VALUE=DATE:20250704\r\nCATEGORIES:Money Reminder\r\n"), frOneTime,
                     "07/04/2025", "12/31/9999", 1, {}, 0, rtMoneyReminder}),
@@ -817,6 +828,36 @@ TEST_F(ICalendarTest, ProgressIsToldAndCanStopTheImport)
     EXPECT_EQ(calls, 2);
 }
 
+TEST_F(ICalendarTest, MultiDayEventsKeepTheirFirstDayAndSaySo)
+{
+    const CalendarImport result = ParseCalendar(
+        calendarOf(event("DTSTART;VALUE=DATE:20250704\r\nDTEND;VALUE=DATE:20250707\r\n")
+                   + event("DTSTART;VALUE=DATE:20250704\r\nDTEND;VALUE=DATE:20250705\r\n")
+                   + event("DTSTART:20250704T220000Z\r\nDURATION:P1DT3H\r\n")
+                   + event("DTSTART:20250704T100000Z\r\nDTEND:20250705T000000Z\r\n")),
+        "trip.ics");
+    ASSERT_EQ(result.reminders.size(), 4u);
+    for (const TReminderRec& r : result.reminders)
+        EXPECT_EQ(r.StartDate.view(), "07/04/2025");
+    EXPECT_EQ(result.lines, (std::vector<std::string>{
+                                "Imported \"Event\" on its first day, 07/04/2025: the event lasts until 07/06/2025",
+                                "Imported \"Event\" on its first day, 07/04/2025: the event lasts until 07/06/2025"}));
+    EXPECT_EQ(result.oneTime, 0);
+}
+
+TEST_F(ICalendarTest, EveryCalendarOfAStreamIsImported)
+{
+    const std::string one = calendarOf(event("DTSTART;VALUE=DATE:20250704\r\n"));
+    const std::string two = calendarOf(event("DTSTART;VALUE=DATE:20250705\r\n") + event("DTSTART;VALUE=DATE:20250706\r\n"));
+    const CalendarImport result = ParseCalendar(one + two + "\r\n" + one, "cat.ics");
+    ASSERT_EQ(result.reminders.size(), 4u);
+    EXPECT_EQ(result.reminders[1].StartDate.view(), "07/05/2025");
+    EXPECT_EQ(ImportSummary(result, "cat.ics"), "Imported 4 reminders from cat.ics (0 as one-time reminders, 0 skipped)");
+    // Whatever else follows a calendar makes the file no iCalendar file.
+    EXPECT_THROW(ParseCalendar(one + "BEGIN:VCARD\r\nEND:VCARD\r\n", "cat.ics"), ECalendarError);
+    EXPECT_THROW(ParseCalendar(one + "SUMMARY:stray\r\n", "cat.ics"), ECalendarError);
+}
+
 // The command line, on the data file in the scratch directory.
 class CalendarCommand : public ICalendarTest {
 protected:
@@ -855,6 +896,14 @@ TEST_F(CalendarCommand, ExportToStandardOutput)
     EXPECT_EQ(out_.str().rfind("BEGIN:VCALENDAR\r\n", 0), 0u);
     EXPECT_NE(out_.str().find("SUMMARY:One\r\n"), std::string::npos);
     EXPECT_EQ(err_.str(), "Exported 1 reminders to standard output\n");
+}
+
+TEST_F(CalendarCommand, CalendarWithoutEventsSaysSoAndMakesNoDataFile)
+{
+    WriteFile("empty.ics", calendarOf(""));
+    ASSERT_EQ(run({"--import-ics", "empty.ics"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "empty.ics holds no events; nothing was imported\n");
+    EXPECT_FALSE(std::filesystem::exists(DataFileName));
 }
 
 TEST_F(CalendarCommand, ImportIntoNoDataFileCreatesIt)
