@@ -138,7 +138,6 @@ void DataFile::load()
     seen_.incomplete = false;
 }
 
-// The live slots, in slot order: what the file is to hold.
 std::string DataFile::liveRecords() const
 {
     std::string bytes;
@@ -147,6 +146,13 @@ std::string DataFile::liveRecords() const
         if (!table[slot].isDeleted())
             bytes.append(reinterpret_cast<const char*>(&table[slot]), RecordSize);
     return bytes;
+}
+
+void DataFile::replaceRecords(std::string_view records)
+{
+    assert(records.size() % RecordSize == 0 && records.size() / RecordSize <= std::size_t(MaxReminders));
+    recCount = std::int32_t(records.size() / RecordSize);
+    std::memcpy(table.data(), records.data(), records.size());
 }
 
 void DataFile::save()

@@ -109,6 +109,11 @@ public:
     // table-full message) when the table already holds MaxReminders records.
     bool create();
 
+    // The live slots as whole records, in slot order: what the file holds after a save.
+    std::string liveRecords() const;
+    // Slots 1..N become the N whole records of `records`, as liveRecords gives them.
+    void replaceRecords(std::string_view records);
+
     // Changes slot `slot`, then saves. When the save fails, the slot gets its old record back
     // before the error goes on, so that no change the file lacks stays behind in the table: a
     // later save would write it unasked, or drop a reminder the user still sees.
@@ -130,7 +135,6 @@ private:
     [[noreturn]] void fatal(std::string_view message);
     void showMessage(const std::string& text);
     [[noreturn]] void reloadChangedFile();
-    std::string liveRecords() const;
     void saveOrUndo(const std::function<void()>& undo);
 
     DataFileHost* host_;

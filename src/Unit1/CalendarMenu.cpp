@@ -14,11 +14,16 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QDropEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QMimeData>
+#include <QShortcut>
+#include <QUrl>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -60,7 +65,8 @@ QString report(const std::vector<std::string>& lines, const std::string& last)
 }
 
 // Opens the menu where the user asked for it: at the mouse for a right click, at the current
-// row for the menu key (or below the title row when the list is empty).
+// row for the keyboard (or below the title row when the list is empty), then with its first
+// item current, so that the arrows start from there.
 class MenuOpener : public QObject {
 public:
     MenuOpener(QTableWidget* grid, QMenu* menu) : QObject(menu), grid_(grid), menu_(menu) {}
@@ -72,11 +78,19 @@ protected:
             return false;
         const auto* request = static_cast<QContextMenuEvent*>(event);
         QPoint at = request->globalPos();
-        if (request->reason() == QContextMenuEvent::Keyboard) {
+        const bool keyboard = request->reason() == QContextMenuEvent::Keyboard;
+        if (keyboard) {
             const QRect cell = grid_->visualRect(grid_->currentIndex());
             at = grid_->viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint(0, 0));
         }
         menu_->popup(at);
+        if (keyboard) {
+            const QList<QAction*> items = menu_->actions();
+            const auto first = std::find_if(items.begin(), items.end(),
+                                            [](QAction* a) { return a->isEnabled() && !a->isSeparator(); });
+            if (first != items.end())
+                menu_->setActiveAction(*first);
+        }
         return true;
     }
 
@@ -85,24 +99,91 @@ private:
     QMenu* menu_;
 };
 
+// The local calendar file among dropped ones: the first whose name ends in .ics.
+QString droppedCalendar(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && url.toLocalFile().endsWith(QLatin1String(".ics"), Qt::CaseInsensitive))
+            return url.toLocalFile();
+    return {};
+}
+
+// A calendar file dropped onto the list is imported, as if chosen in the menu's import.
+class CalendarDrop : public QObject {
+public:
+    CalendarDrop(TfrmGrid& window) : QObject(window.StringGrid1), window_(window) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (droppedCalendar(drag->mimeData()).isEmpty())
+                return false;
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString file = droppedCalendar(drop->mimeData());
+            if (file.isEmpty())
+                return false;
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            // After the drop has ended: the import's message box must not run inside it.
+            QMetaObject::invokeMethod(&window_, [w = &window_, file] { ImportCalendar(*w, file); }, Qt::QueuedConnection);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    TfrmGrid& window_;
+};
+
 } // namespace
 
-void InstallCalendarMenu(TfrmGrid& window)
+void InstallListMenu(TfrmGrid& window)
 {
     auto* menu = new QMenu(&window);
     menu->setObjectName(QStringLiteral("PopupMenu1"));
+    menu->addAction(window.mnuUndo);
+    menu->addSeparator();
+    menu->addActions({window.mnuAdd, window.mnuEdit, window.mnuDelete, window.mnuPrint});
+    menu->addSeparator();
     QAction* exportAction = menu->addAction(QStringLiteral("&Export to iCalendar…"));
     exportAction->setObjectName(QStringLiteral("mnuExportICalendar"));
     QAction* importAction = menu->addAction(QStringLiteral("&Import from iCalendar…"));
     importAction->setObjectName(QStringLiteral("mnuImportICalendar"));
     QObject::connect(exportAction, &QAction::triggered, &window, [&window] { ExportToICalendar(window); });
     QObject::connect(importAction, &QAction::triggered, &window, [&window] { ImportFromICalendar(window); });
+    // Undo names what it takes back, and is there only when there is something to take back.
+    QObject::connect(menu, &QMenu::aboutToShow, &window, [&window] {
+        window.mnuUndo->setText(window.UndoText());
+        window.mnuUndo->setEnabled(window.CanUndo());
+    });
 
-    // A right click reaches the grid's viewport, the menu key the grid itself.
+    // A right click reaches the grid's viewport, the menu key the grid itself; Shift+F10 is
+    // the menu key where there is none.
     QTableWidget* grid = window.StringGrid1;
     auto* opener = new MenuOpener(grid, menu);
     grid->installEventFilter(opener);
     grid->viewport()->installEventFilter(opener);
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), &window);
+    QObject::connect(menuKey, &QShortcut::activated, grid, [grid] {
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+        QCoreApplication::sendEvent(grid, &request);
+    });
+
+    grid->viewport()->setAcceptDrops(true);
+    grid->viewport()->installEventFilter(new CalendarDrop(window));
 }
 
 void ExportToICalendar(TfrmGrid& window)
@@ -132,12 +213,18 @@ void ExportToICalendar(TfrmGrid& window)
 void ImportFromICalendar(TfrmGrid& window)
 {
     const QString file = chooseFile(window, false);
-    if (file.isEmpty())
-        return;
+    if (!file.isEmpty())
+        ImportCalendar(window, file);
+}
+
+void ImportCalendar(TfrmGrid& window, const QString& file)
+{
     Gui::Guarded([&] {
         // The import adds to what the file holds, and the list shows the file again afterwards.
-        if (Common::FileExists(Common::DataFileName))
+        if (Common::FileExists(Common::DataFileName)) {
             Common::LoadReminders();
+            window.TableLoaded();
+        }
         const std::string path = QFile::encodeName(file).toStdString();
         // A large file takes a while: after a moment the import shows how far it has come, and
         // Cancel stops it with nothing changed.
@@ -155,7 +242,7 @@ void ImportFromICalendar(TfrmGrid& window)
         try {
             result = Common::ImportCalendarFile(path, advance);
         } catch (const Common::EImportCancelled&) {
-            window.ShowReminderList();
+            window.Refresh({});
             return;
         } catch (const Common::ECalendarError& e) {
             window.Refresh({});
@@ -165,7 +252,7 @@ void ImportFromICalendar(TfrmGrid& window)
             window.Refresh({});
             throw;
         }
-        window.Refresh({.table = TableState::Stale});
+        window.Refresh({.table = TableState::Stale, .undo = "Import"});
         Gui::ShowInformation(report(result.lines, Common::ImportSummary(result, file.toStdString())));
     });
 }

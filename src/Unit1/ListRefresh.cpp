@@ -4,6 +4,7 @@
 
 #include "Common/DueReminders.h"
 #include "Common/Errors.h"
+#include "Common/Gui/ErrorGuard.h"
 #include "Common/Gui/RecordText.h"
 #include "Common/ReminderTable.h"
 #include "Unit1/MainWindow.h"
@@ -136,6 +137,17 @@ void TfrmGrid::Refresh(const ListRefresh& change)
         ShowReminderList();
     }
 
+    // The change is one more step to take back; a change of the file that no command of
+    // ours made came from outside, and the steps no longer fit the file.
+    std::string now = Common::ProgramData.liveRecords();
+    if (now != savedRecords_) {
+        if (change.undo)
+            undo_.push(change.undo, std::move(savedRecords_));
+        else
+            undo_.clear();
+        savedRecords_ = std::move(now);
+    }
+
     if (change.row > 0) {
         // The list may have lost its last row.
         const int kept = std::min(change.row, RowCount());
@@ -143,6 +155,32 @@ void TfrmGrid::Refresh(const ListRefresh& change)
         if (kept >= 1)
             SelectRow(kept);
     }
+}
+
+void TfrmGrid::TableLoaded()
+{
+    std::string now = Common::ProgramData.liveRecords();
+    if (now != savedRecords_) {
+        undo_.clear();
+        savedRecords_ = std::move(now);
+    }
+}
+
+void TfrmGrid::UndoLastChange()
+{
+    Gui::Guarded([this] {
+        if (undo_.empty())
+            return;
+        const int row = CurrentRow();
+        undo_.undo(Common::ProgramData);
+        savedRecords_ = Common::ProgramData.liveRecords();
+        Refresh({.row = row});
+    });
+}
+
+QString TfrmGrid::UndoText() const
+{
+    return undo_.empty() ? QStringLiteral("&Undo") : QStringLiteral("&Undo ") + QString::fromStdString(undo_.nextWhat());
 }
 
 int TfrmGrid::CurrentRow() const

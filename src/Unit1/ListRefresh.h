@@ -20,6 +20,9 @@ struct ListRefresh {
     // The row selected afterwards, kept when the list got shorter than it (the new last row);
     // CurRec follows it. 0: the first row, with CurRec left alone.
     int row = 0;
+    // What the change is called in "Undo <what>"; nothing for what is no change of the user's
+    // (a reload). A change of the file with no name came from outside and empties the history.
+    const char* undo = nullptr;
 };
 
 } // namespace Unit1

@@ -24,6 +24,7 @@
 #include "Unit5/AddForm.h"
 #include "VInfoF/VersionInfo.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -128,6 +129,7 @@ public:
     explicit ReloadShowsList(TfrmGrid& window) : window_(window) {}
     void TableReloaded() override
     {
+        window_.TableLoaded();
         window_.ShowReminderList();
         DataFileHostLayer::TableReloaded();
     }
@@ -215,15 +217,12 @@ void TfrmGrid::createGrid()
     // Tab leaves the grid for the next control, as in the window's tab order; the arrow keys
     // move between rows.
     StringGrid1->setTabKeyNavigation(false);
-    // The list's own keys: Return edits the row, as a double-click does; Delete deletes it.
+    // The list's own keys: Return edits the row, as a double-click does.
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* edit = new QShortcut(key, StringGrid1);
         edit->setContext(Qt::WidgetShortcut);
         connect(edit, &QShortcut::activated, this, &TfrmGrid::StringGrid1DblClick);
     }
-    auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), StringGrid1);
-    remove->setContext(Qt::WidgetShortcut);
-    connect(remove, &QShortcut::activated, this, &TfrmGrid::btnDeleteRemClick);
     // The selected row is the one the commands take: a click below the last row or a
     // Ctrl+click would clear the selection and leave that row unmarked.
     connect(StringGrid1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -243,7 +242,6 @@ void TfrmGrid::createGrid()
     titles->setFont(StringGrid1->font());   // the title row is a row of the grid, in its font
     StringGrid1->viewport()->installEventFilter(this);
     titles->viewport()->installEventFilter(this);
-    InstallCalendarMenu(*this);
 }
 
 void TfrmGrid::createButtons()
@@ -306,6 +304,31 @@ void TfrmGrid::connectCommands()
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
             &TfrmGrid::btnExitClick);
 
+    // The usual shortcuts beside the access keys; the list's context menu shows them.
+    const struct {
+        QAction* TfrmGrid::*action;
+        const char* name;
+        const char* text;
+        QKeySequence key;
+        void (TfrmGrid::*command)();
+    } commands[] = {
+        {&TfrmGrid::mnuUndo, "mnuUndo", "&Undo", QKeySequence::Undo, &TfrmGrid::UndoLastChange},
+        {&TfrmGrid::mnuAdd, "mnuAdd", "&Add a Reminder", QKeySequence::New, &TfrmGrid::btnAddRemClick},
+        {&TfrmGrid::mnuEdit, "mnuEdit", "&Edit a Reminder", QKeySequence(Qt::Key_F2), &TfrmGrid::btnEditClick},
+        {&TfrmGrid::mnuDelete, "mnuDelete", "De&lete This Reminder", QKeySequence(Qt::Key_Delete),
+         &TfrmGrid::btnDeleteRemClick},
+        {&TfrmGrid::mnuPrint, "mnuPrint", "&Print Current Reminders", QKeySequence::Print, &TfrmGrid::btnPrintRemsClick},
+    };
+    for (const auto& c : commands) {
+        auto* action = new QAction(QLatin1String(c.text), this);
+        action->setObjectName(QLatin1String(c.name));
+        action->setShortcut(c.key);
+        connect(action, &QAction::triggered, this, c.command);
+        addAction(action);   // the shortcut works anywhere in the window
+        this->*c.action = action;
+    }
+    InstallListMenu(*this);
+
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &TfrmGrid::focusWindowChanged);
 }
 
@@ -328,6 +351,7 @@ void TfrmGrid::FormCreate(const QStringList& arguments)
         }
         if (Common::FileExists(Common::DataFileName))
             Common::LoadReminders();
+        TableLoaded();
         VInfoF::ReadVersionInfo();
         setWindowTitle(Gui::FromRecord(Common::DataFileName));
         lblVers->setText(QStringLiteral("Vers ") + VInfoF::VerMajor + QLatin1Char('.') + VInfoF::VerMinor
@@ -347,8 +371,10 @@ void TfrmGrid::FormActivate()
         StringGrid1->setColumnWidth(2, NotesWidth + extraWidth_);
         StringGrid1->setHorizontalHeaderLabels(
             {QStringLiteral("Text"), QStringLiteral("Date"), QStringLiteral("Notes")});
-        if (Common::FileExists(Common::DataFileName))
+        if (Common::FileExists(Common::DataFileName)) {
             Common::LoadReminders();
+            TableLoaded();
+        }
         ShowReminderList();
     });
 }
@@ -407,23 +433,23 @@ void TfrmGrid::btnSortByTextClick()
 void TfrmGrid::SortByDate()
 {
     Common::SortTableByDate();
-    Refresh({.table = TableState::Unsaved});
+    Refresh({.table = TableState::Unsaved, .undo = "Sort"});
 }
 
 void TfrmGrid::SortByText()
 {
     Common::SortTableByText();
-    Refresh({.table = TableState::Unsaved});
+    Refresh({.table = TableState::Unsaved, .undo = "Sort"});
 }
 
 void TfrmGrid::btnCheckRemsClick()
 {
     // The run's Acknowledge has saved; its slot keeps its row unless the reminder finished.
-    Unit3::CheckRunDialogs dialogs([this] { Refresh({.slot = Common::CurRec}); });
+    Unit3::CheckRunDialogs dialogs([this] { Refresh({.slot = Common::CurRec, .undo = "Acknowledge"}); });
     Unit3::CheckRemindersAndSave(dialogs);
     // Even when the save failed, the table goes back to the file and the list follows, so
     // that every row again stands for its slot before the next command.
-    Gui::Guarded([this] { Refresh({.table = TableState::Stale}); });
+    Gui::Guarded([this] { Refresh({.table = TableState::Stale, .undo = "Check Reminders"}); });
 }
 
 void TfrmGrid::btnPrintRemsClick()
@@ -446,7 +472,7 @@ void TfrmGrid::btnAddRemClick()
         return;
     // "Add it now" has saved the new reminder; any other way out leaves it unsaved in the
     // table, so the table goes back to what the file holds.
-    Gui::Guarded([this] { Refresh({.table = TableState::Stale}); });
+    Gui::Guarded([this] { Refresh({.table = TableState::Stale, .undo = "Add"}); });
 }
 
 void TfrmGrid::btnEditClick()
@@ -459,7 +485,7 @@ void TfrmGrid::StringGrid1DblClick()
     Gui::Guarded([this] {
         if (!TakeSelectedRow() || !Unit4::EditReminder(Common::CurRec))
             return;
-        Refresh({.slot = Common::CurRec, .row = RowOfSlot(Common::CurRec)});
+        Refresh({.slot = Common::CurRec, .row = RowOfSlot(Common::CurRec), .undo = "Edit"});
     });
 }
 
@@ -476,7 +502,7 @@ void TfrmGrid::btnDeleteRemClick()
         if (Common::DelResult != Common::drDelete)
             return;
         Common::ChangeAndSave(Common::CurRec, [] { Common::Reminders[Common::CurRec].Deleted = 1; });
-        Refresh({.table = TableState::Stale, .row = row});
+        Refresh({.table = TableState::Stale, .row = row, .undo = "Delete"});
     });
 }
 
@@ -494,7 +520,8 @@ void TfrmGrid::btnAckClick()
         Common::ChangeAndSave(Common::CurRec, [] { Common::AdvanceReminder(Common::CurRec); });
         // A finished reminder leaves a gap the file does not have; one that moved on keeps its row.
         const bool finished = Common::Reminders[Common::CurRec].isDeleted();
-        Refresh({.table = finished ? TableState::Stale : TableState::Saved, .slot = Common::CurRec, .row = row});
+        Refresh({.table = finished ? TableState::Stale : TableState::Saved, .slot = Common::CurRec, .row = row,
+                 .undo = "Acknowledge"});
         btnAck->setText(QStringLiteral("Pausing..."));
         btnAck->setEnabled(false);
         // QTimer restarts its count on every setInterval, even to the same value; only a

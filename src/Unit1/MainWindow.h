@@ -4,6 +4,7 @@
 
 #include "Common/DateText.h"
 #include "Common/Gui/DesktopNotifier.h"
+#include "Common/UndoHistory.h"
 #include "Unit1/ListRefresh.h"
 
 #include <QString>
@@ -11,9 +12,11 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -48,6 +51,15 @@ public:
     // row alone when every row keeps its slot) and selects the row asked for. A failed save
     // leaves the table and the list as the file is, and the error goes on.
     void Refresh(const ListRefresh& change);
+    // After a load that did not come through Refresh: a file that differs from what this run
+    // last saw was changed outside, and the undo history goes.
+    void TableLoaded();
+
+    // Takes back the last change made in this run (Ctrl+Z), saved as any change is.
+    void UndoLastChange();
+    // "Undo <what>" for the change the next undo takes back; "Undo" when there is none.
+    QString UndoText() const;
+    bool CanUndo() const { return !undo_.empty(); }
 
     // The current list row, numbered from 1; 0 when the list is empty.
     int CurrentRow() const;
@@ -78,6 +90,12 @@ public:
     // Looks at the date every minute: a new day (midnight, or a resume from suspend) rebuilds
     // the list and sends the notice of what is due then.
     QTimer* DayTimer;
+    // The commands of the list's context menu, with their shortcuts.
+    QAction* mnuUndo;
+    QAction* mnuAdd;
+    QAction* mnuEdit;
+    QAction* mnuDelete;
+    QAction* mnuPrint;
 
 public slots:
     void FormActivate();
@@ -121,6 +139,8 @@ private:
     std::vector<std::pair<QWidget*, QPoint>> designedPlaces_;   // every control but the list
     int extraWidth_ = 0;          // the face's width beyond the designed one, given to the notes
     std::vector<int> rowSlots_;   // the slot of each row, row 1 first
+    Common::UndoHistory undo_;
+    std::string savedRecords_;    // the file's records as this run last loaded or saved them
     bool shownBefore_ = false;
     Common::Date listedDay_;   // the day the list was last brought up to
     Gui::DesktopNotifier* notifier_ = nullptr;   // made at the first notice, so start-up asks no bus

@@ -7,9 +7,15 @@
 #include "Unit1/CalendarMenu.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -75,10 +81,13 @@ TEST_F(CalendarMenuTest, RightClickAndTheMenuKeyOpenTheMenu)
 {
     open({MakeRecord({.text = "One"}), MakeRecord({.text = "Two"})});
     ASSERT_NE(menu(), nullptr);
+    // Each item with the shortcut the menu shows beside it.
     QStringList items;
     for (QAction* a : menu()->actions())
-        items << a->text();
-    EXPECT_EQ(items, (QStringList{QStringLiteral("&Export to iCalendar…"), QStringLiteral("&Import from iCalendar…")}));
+        items << (a->shortcut().isEmpty() ? a->text() : a->text() + QLatin1Char('\t') + a->shortcut().toString());
+    EXPECT_EQ(items, (QStringList{"&Undo\tCtrl+Z", "", "&Add a Reminder\tCtrl+N", "&Edit a Reminder\tF2",
+                                  "De&lete This Reminder\tDel", "&Print Current Reminders\tCtrl+P", "",
+                                  "&Export to iCalendar…", "&Import from iCalendar…"}));
 
     QWidget* viewport = window->StringGrid1->viewport();
     const QPoint at(50, 30);
@@ -96,6 +105,18 @@ TEST_F(CalendarMenuTest, RightClickAndTheMenuKeyOpenTheMenu)
     ASSERT_TRUE(QTest::qWaitFor([this] { return menu()->isVisible(); }));
     const QRect row2 = window->StringGrid1->visualRect(window->StringGrid1->model()->index(1, 0));
     EXPECT_EQ(menu()->pos(), viewport->mapToGlobal(row2.bottomLeft()));
+    // Opened from the keyboard, its first item that can be chosen is current (nothing to undo yet).
+    EXPECT_FALSE(window->mnuUndo->isEnabled());
+    EXPECT_EQ(menu()->activeAction(), window->mnuAdd);
+    menu()->close();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !menu()->isVisible(); }));
+
+    // Shift+F10 opens it as the menu key does, also from a button.
+    window->btnExit->setFocus();
+    QTest::keyClick(window->btnExit, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return menu()->isVisible(); }));
+    EXPECT_EQ(menu()->pos(), viewport->mapToGlobal(row2.bottomLeft()));
+    EXPECT_EQ(menu()->activeAction(), window->mnuAdd);
     menu()->close();
 }
 
@@ -140,6 +161,37 @@ TEST_F(CalendarMenuTest, ImportAddsTheEventsRebuildsTheListAndReports)
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[1].Frequency, Common::frAnnually);
     EXPECT_EQ(records[2].Frequency, Common::frOneTime);
+}
+
+TEST_F(CalendarMenuTest, ACalendarFileDroppedOntoTheListIsImported)
+{
+    open({MakeRecord({.text = "Already here"})});
+    WriteFile("phone.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n"
+                           "BEGIN:VEVENT\r\nUID:1\r\nDTSTART;VALUE=DATE:19800315\r\nSUMMARY:Anna\r\n"
+                           "RRULE:FREQ=YEARLY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    WriteFile("notes.txt", "milk\n");
+    QWidget* viewport = window->StringGrid1->viewport();
+    const auto drop = [viewport](const char* file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QDir::current().absoluteFilePath(QLatin1String(file)))});
+        const QPointF at(50, 30);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent release(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &release);
+        QCoreApplication::processEvents();
+        return release.isAccepted();
+    };
+
+    EXPECT_FALSE(drop("notes.txt")) << "only a calendar file is taken";
+    EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
+    EXPECT_TRUE(drop("phone.ics"));
+    EXPECT_EQ(onlyBox().kind, Gui::BoxKind::Information);
+    EXPECT_TRUE(onlyBox().text.startsWith(QLatin1String("Imported 1 reminders from "))) << onlyBox().text.toStdString();
+    EXPECT_EQ(gridTexts(), (QStringList{QStringLiteral("Already here 01/15/2025"), QStringLiteral("Anna 03/15/1980")}));
+    EXPECT_EQ(ReadDataFile().size(), 2u);
 }
 
 TEST_F(CalendarMenuTest, BadFileOrCancelChangesNothing)

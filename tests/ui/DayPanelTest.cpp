@@ -187,24 +187,31 @@ TEST_F(DayPanelTest, NewReminderGetsUntickedBoxes)
     EXPECT_TRUE(tickedCaptions(Unit5::FormAdd).isEmpty());
 }
 
-TEST_F(DayPanelTest, BoxesFollowTheFormsControlsInTheTabOrder)
+TEST_F(DayPanelTest, BoxesComeRightAfterTheFrequencyInTheTabOrder)
 {
-    const std::pair<Gui::ReminderForm*, const char*> cases[] = {{Unit5::FormAdd, "btnCancel"},
-                                                                {Unit4::FormEdit, "txtNotes"}};
-    for (const auto& [form, last] : cases) {
-        SCOPED_TRACE(form->objectName().toStdString());
-        FillTable({withFrequency(frNTimesPerMonth)});
-        CurRec = 1;
-        load(form);
-        QStringList order;
-        for (QWidget* w = form->lastInTabOrder()->nextInFocusChain(); w != form; w = w->nextInFocusChain())
-            if (w->focusPolicy() & Qt::TabFocus)
-                order << w->objectName();
-        QStringList boxes;
-        for (int d = 1; d <= 31; ++d)
-            boxes << QStringLiteral("MonthBox%1").arg(d);
-        EXPECT_EQ(form->lastInTabOrder()->objectName(), last);
-        EXPECT_EQ(order.mid(0, 31), boxes);
+    const struct {
+        int frequency;
+        QString box;
+        int count;
+    } cases[] = {{frNTimesPerWeek, QStringLiteral("WeekBox%1"), 7}, {frNTimesPerMonth, QStringLiteral("MonthBox%1"), 31}};
+    for (Gui::ReminderForm* form : {static_cast<Gui::ReminderForm*>(Unit5::FormAdd),
+                                    static_cast<Gui::ReminderForm*>(Unit4::FormEdit)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(form->objectName().toStdString() + " frequency " + std::to_string(c.frequency));
+            FillTable({withFrequency(c.frequency)});
+            CurRec = 1;
+            load(form);
+            // The stops Tab makes from the frequency on: the shown controls that take the focus.
+            QStringList order;
+            for (QWidget* w = form->cmbFrequency->nextInFocusChain(); w != form->cmbFrequency; w = w->nextInFocusChain())
+                if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(form) && w->window() == form)
+                    order << w->objectName();
+            QStringList boxes;
+            for (int d = 1; d <= c.count; ++d)
+                boxes << c.box.arg(d);
+            EXPECT_EQ(order.mid(0, c.count), boxes);
+            EXPECT_EQ(order.value(c.count), QStringLiteral("txtNoticeDays")) << "the form's order goes on after them";
+        }
     }
 }
 

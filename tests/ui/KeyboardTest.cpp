@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <filesystem>
+
 using namespace Common;
 using TestSupport::FillTable;
 using TestSupport::MakeRecord;
@@ -137,6 +139,40 @@ TEST_F(MainWindowKeyboardTest, EnterPressesTheFocusedButton)
         EXPECT_EQ(pressed.count(), 1);
     }
     EXPECT_FALSE(w.isVisible()) << "Enter on Exit closed the window";
+}
+
+TEST_F(MainWindowKeyboardTest, StandardShortcutsGiveTheirCommandsFromAnywhereInTheWindow)
+{
+    TestSupport::WriteDataFile({MakeRecord({.text = "first"}), MakeRecord({.text = "second"})});
+    Unit1::TfrmGrid& w = CreateAndShow();
+    w.SelectRow(2);
+    const struct {
+        const char* name;
+        QKeyCombination key;
+        QString form;   // the form the command opens
+    } cases[] = {
+        {"Ctrl+N adds", Qt::CTRL | Qt::Key_N, "FormAdd"},
+        {"F2 edits the selected reminder", QKeyCombination(Qt::Key_F2), "FormEdit"},
+        {"Delete asks before it deletes", QKeyCombination(Qt::Key_Delete), "Form2"},
+    };
+    for (const auto& c : cases) {
+        for (QWidget* focus : std::initializer_list<QWidget*>{w.StringGrid1, w.btnExit}) {
+            SCOPED_TRACE(std::string(c.name) + " with the focus on " + focus->objectName().toStdString());
+            focus->setFocus(Qt::TabFocusReason);
+            TestSupport::ScriptedUser user({TestSupport::press("btnCancel")});
+            QTest::keyClick(focus, c.key.key(), c.key.keyboardModifiers());
+            EXPECT_EQ(user.shownForms, QStringList{c.form});
+            EXPECT_EQ(w.RowCount(), 2);
+            w.SelectRow(2);
+        }
+    }
+    EXPECT_EQ(CurRec, 2) << "F2 and Delete took the selected row";
+
+    // Ctrl+P prints the current reminders, as the button does.
+    Gui::SetPrintDialogAnswerForTesting(Gui::PrintDialogAnswer::ToPdf(QStringLiteral("listing.pdf")));
+    QTest::keyClick(w.btnExit, Qt::Key_P, Qt::ControlModifier);
+    Gui::SetPrintDialogAnswerForTesting(std::nullopt);
+    EXPECT_TRUE(std::filesystem::exists("listing.pdf"));
 }
 
 TEST_F(MainWindowKeyboardTest, ListKeysEditDeleteAndQuit)

@@ -49,7 +49,8 @@ void layOut(ReminderForm& form, const Layout& l)
 // the form may already be on screen.
 class Builder {
 public:
-    explicit Builder(ReminderForm& form) : form_(form), previous_(form.lastInTabOrder()) {}
+    // The boxes come right after the frequency that asks for them, in the Tab order as on the form.
+    explicit Builder(ReminderForm& form) : form_(form), previous_(form.cmbFrequency) {}
 
     // The box has no text of its own; spoken, it is called by what it stands for.
     QCheckBox* box(const QString& name, const QString& spoken, int left, int top, bool ticked)

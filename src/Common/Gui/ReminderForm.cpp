@@ -179,7 +179,6 @@ ReminderForm::ReminderForm(const ReminderFormDesign& d, const std::function<void
             setTabOrder(previous, w);
         previous = w;
     }
-    lastInTabOrder_ = previous;
 
     // The form always opens at its designed left and width; the layouts give top and height.
     // A fixed border's design size is the client's, until a layout gives the outer height.

@@ -75,9 +75,6 @@ public:
 
     // btnAddRec, btnSaveRec or btnDelRec.
     QPushButton* actionButton() const { return action_; }
-    // The last control of the form's own tab order; run-time controls follow it.
-    QWidget* lastInTabOrder() const { return lastInTabOrder_; }
-
     // The add and edit forms carry the day boxes; the read-only delete form does not.
     bool hasDayPanel() const { return editable_; }
 
@@ -102,7 +99,6 @@ private:
 
     QWidget* face_;
     QPushButton* action_;
-    QWidget* lastInTabOrder_ = nullptr;
     bool editable_;
     bool fixedBorder_;
     QRect outer_;
