@@ -3,12 +3,16 @@
 // on an arbitrary day (bytes 0-3), with a scripted user whose answers come from bytes 4-7: it
 // acknowledges, prints or edits (changing nothing) for a bounded number of showings, then
 // ignores or stops. Properties: the run ends within that bound; nothing but StartDate and
-// Deleted changes; a deleted reminder stays deleted; a date that parsed still parses.
+// Deleted changes; a deleted reminder stays deleted; a date that parsed still parses. And
+// what is due is what the run brings: on the same table, a user who ignores every reminder
+// and keeps every expired one is shown exactly the due ones and asked about the expired ones,
+// and working them out changes nothing.
 
 #include "FuzzSupport.h"
 
 #include "Common/CheckRun.h"
 #include "Common/DateText.h"
+#include "Common/DueReminders.h"
 #include "Common/Errors.h"
 #include "Common/ReminderTable.h"
 #include "Common/SharedState.h"
@@ -53,6 +57,26 @@ private:
     std::uint32_t script_;
 };
 
+// Ignores every reminder, keeps every expired one, and notes what it was brought.
+class PassiveUser : public CheckRunUi {
+public:
+    bool AskYesNo(const std::string&) override
+    {
+        ++asked;
+        return false;
+    }
+    void ShowInformation(const std::string&) override {}
+    void ShowCurrentReminder() override
+    {
+        shown.push_back(CurRec);
+        CurResult = crIgnore;
+    }
+    void ShowReminderList() override {}
+
+    int asked = 0;
+    std::vector<int> shown;
+};
+
 Date dayFrom(const std::uint8_t* bytes)
 {
     std::uint32_t n;
@@ -84,6 +108,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (RecCount > 0) {
         std::memcpy(before.data(), data, std::min(size, before.size() * RecordSize));
         std::memcpy(Reminders.data(), before.data(), before.size() * RecordSize);
+    }
+
+    {
+        bool dueFailed = false;
+        std::vector<DueReminder> due;
+        try {
+            due = DueReminders(UsedSlots(), Today());
+        } catch (const EConvertError&) {
+            dueFailed = true;
+        }
+        FUZZ_CHECK(RecCount == 0 || std::memcmp(Reminders.data(), before.data(), before.size() * RecordSize) == 0);
+        PassiveUser passive;
+        bool runFailed = false;
+        try {
+            CheckReminders(passive);
+        } catch (const EConvertError&) {
+            runFailed = true;
+        }
+        FUZZ_CHECK(dueFailed == runFailed);
+        if (!runFailed) {
+            std::vector<int> dueShown;
+            int dueExpired = 0;
+            for (const DueReminder& d : due) {
+                if (d.attention == Attention::Expired)
+                    ++dueExpired;
+                else
+                    dueShown.push_back(d.slot);
+            }
+            FUZZ_CHECK(dueShown == passive.shown);
+            FUZZ_CHECK(dueExpired == passive.asked);
+        }
+        if (RecCount > 0)
+            std::memcpy(Reminders.data(), before.data(), before.size() * RecordSize);
     }
 
     ScriptedUser user(script);

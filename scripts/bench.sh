@@ -12,7 +12,8 @@
 # Start-up and the command-line check are timed from outside, as whole processes
 # (bench/startup/measure.py): start-up against a plain Qt program that builds the same first
 # window and against a bare Qt window, the check over Event Notices 1000 years behind against
-# the same file dated this year; their rows join the same table.
+# the same file dated this year, and --notify with nothing due against a bare Qt program on the
+# session bus; their rows join the same table.
 # Exit status 1 when a figure is over its target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -72,5 +73,6 @@ PY
 
 python3 bench/startup/measure.py --program build-bench/bench/startup_quorvel \
   --window-baseline build-bench/bench/startup_window --bare-baseline build-bench/bench/startup_baseline \
+  --bus-baseline build-bench/bench/startup_bus --notifying-program build-bench/src/quorvel \
   --write-data-file build-bench/bench/startup_datafile || status=1
 exit "$status"

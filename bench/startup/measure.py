@@ -8,6 +8,7 @@ wall time and peak memory (the kernel's count for the finished process) and exit
 figure is over its target."""
 
 import argparse
+import contextlib
 import os
 import shutil
 import statistics
@@ -19,6 +20,7 @@ import time
 WINDOW_RATIO_TARGET = 1.1
 MEMORY_MARGIN_TARGET_MIB = 4.0
 CHECK_RATIO_TARGET = 1.2
+NOTIFY_RATIO_TARGET = 1.2
 # A thousand years in weeks; the check's files are weekly Event Notices.
 WEEKS_IN_1000_YEARS = 1000 * 146097 // 400 // 7
 
@@ -65,12 +67,45 @@ def row(what, figure, baseline, ratio, target, over):
     return f"| {what} | {figure} | {baseline} | {ratio}{mark} | {target} |"
 
 
+def time_row(what, wall, baseline, target):
+    """Prints the row of a wall time against its baseline; true when over the target."""
+    ratio = wall / baseline
+    late = ratio > target
+    print(row(what, f"{wall * 1e3:.1f} ms", f"{baseline * 1e3:.1f} ms", f"{ratio:.2f}", f"≤ {target:g}", late))
+    return late
+
+
+@contextlib.contextmanager
+def private_session_bus(directory):
+    """A session bus of its own for the runs inside, stopped by its process id."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                            f"--address=unix:path={directory}/bus", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        address = bus.stdout.readline().strip()
+        if not address:
+            sys.exit("dbus-daemon did not start")
+        saved = os.environ.get("DBUS_SESSION_BUS_ADDRESS")
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+        yield
+    finally:
+        bus.kill()
+        bus.wait()
+        if saved is None:
+            os.environ.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        else:
+            os.environ["DBUS_SESSION_BUS_ADDRESS"] = saved
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", required=True, help="the program, built to end when idle")
     parser.add_argument("--window-baseline", required=True,
                         help="the plain Qt program that builds the same first window, the same way")
     parser.add_argument("--bare-baseline", required=True, help="the bare Qt window, the same way")
+    parser.add_argument("--bus-baseline", required=True,
+                        help="the bare Qt program that connects to the session bus and ends")
+    parser.add_argument("--notifying-program", required=True, help="the program as installed")
     parser.add_argument("--write-data-file", required=True,
                         help="writes a data file of N reminders into the current directory")
     parser.add_argument("--runs", type=int, default=int(os.environ.get("QUORVEL_STARTUP_RUNS", 21)))
@@ -78,8 +113,9 @@ def main():
     args = parser.parse_args()
     if args.runs < 15:
         parser.error("at least 15 runs")
-    program, window, bare, writer = map(os.path.abspath, (
-        args.program, args.window_baseline, args.bare_baseline, args.write_data_file))
+    program, window, bare, writer, bus, notifying = map(os.path.abspath, (
+        args.program, args.window_baseline, args.bare_baseline, args.write_data_file, args.bus_baseline,
+        args.notifying_program))
     over = False
     what = f"{args.runs} runs each"
 
@@ -120,12 +156,18 @@ def main():
             shutil.copyfile(os.path.join(directory, "Quorvdat.Dat"), pristine)
             sides.append(Side([program, "C"], directory, pristine))
         (wall, peak), (wall_now, peak_now) = measure(sides, args.runs, args.warmups)
-    ratio = wall / wall_now
-    late = ratio > CHECK_RATIO_TARGET
-    over = over or late
-    print(row(f"`quorvel C`, 1000 weekly Event Notices 1000 years behind, none due, against the "
-              f"same file dated this year, {what}", f"{wall * 1e3:.1f} ms", f"{wall_now * 1e3:.1f} ms",
-              f"{ratio:.2f}", f"≤ {CHECK_RATIO_TARGET:g}", late))
+    over = time_row(f"`quorvel C`, 1000 weekly Event Notices 1000 years behind, none due, against the "
+                    f"same file dated this year, {what}", wall, wall_now, CHECK_RATIO_TARGET) or over
+
+    # --notify with 1000 weekly Event Notices the check would catch up past today: none due.
+    with tempfile.TemporaryDirectory(prefix="quorvel-notify-") as scratch, private_session_bus(scratch):
+        data = os.path.join(scratch, "data")
+        os.mkdir(data)
+        subprocess.run([writer, "1000", "0"], cwd=data, check=True)
+        sides = [Side([notifying, "--notify"], data), Side([bus], scratch)]
+        (wall, _), (wall_b, _) = measure(sides, args.runs, args.warmups)
+    over = time_row(f"`quorvel --notify`, 1000 reminders, none due, against a bare Qt program that connects "
+                    f"to the session bus, {what}", wall, wall_b, NOTIFY_RATIO_TARGET) or over
     sys.exit(1 if over else 0)
 
 

@@ -93,7 +93,7 @@ DueToday ReadDueToday()
     } catch (const std::exception& e) {
         today.error = e.what();
     }
-    if (Common::NoticeMemory(Common::DataFileName).AllNotified(today.due, Common::Today()))
+    if (!today.due.empty() && Common::NoticeMemory(Common::DataFileName).AllNotified(today.due, Common::Today()))
         today.due.clear();
     return today;
 }

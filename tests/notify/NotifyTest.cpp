@@ -70,6 +70,30 @@ QList<Notice> history()
     return notices;
 }
 
+bool waitUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        if (condition())
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// The program's notice is on the screen.
+bool shown()
+{
+    return waitUntil([] { return displayed() == 1; });
+}
+
+// None is: the server has taken away what the program closed.
+bool gone()
+{
+    return waitUntil([] { return displayed() == 0; });
+}
+
 int newestId()
 {
     const QList<Notice> h = history();
@@ -81,7 +105,9 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
+        // A notice the last test's program closed as it ended may still be going.
         dunstctl({QStringLiteral("close-all")});
+        EXPECT_TRUE(gone());
         historyBefore_ = newestId();
     }
 
@@ -119,20 +145,6 @@ protected:
         return QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }
 
-    static bool waitUntil(const std::function<bool()>& condition)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 20000) {
-            if (condition())
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-
-    // The program's notice is on the screen.
-    static bool shown() { return waitUntil([] { return displayed() == 1; }); }
 
     // The notices this test has made the server take away, newest first.
     QList<Notice> noticesOfThisTest() const
@@ -215,7 +227,7 @@ TEST_F(NotifyTest, CheckNowMakesTheCheckAndItsAcknowledgeReachesTheFile)
     auto moved = weekly;
     moved.StartDate = "01/22/2025";
     EXPECT_EQ(ReadFile(Common::DataFileName), RecordBytes({moved}));
-    EXPECT_EQ(displayed(), 0);
+    EXPECT_TRUE(gone());
 }
 
 TEST_F(NotifyTest, LaterChangesNothing)
@@ -228,7 +240,7 @@ TEST_F(NotifyTest, LaterChangesNothing)
     dunstctl({QStringLiteral("context")});   // the notice's menu, where the user picks "Later"
     EXPECT_TRUE(finish(*program).isEmpty());
     EXPECT_EQ(ReadFile(Common::DataFileName), bytes);
-    EXPECT_EQ(displayed(), 0);
+    EXPECT_TRUE(gone());
 }
 
 // Without a bus, or with nothing serving notices on it, the check comes at once.
@@ -335,6 +347,7 @@ protected:
     {
         MainWindowTestBase::SetUp();
         dunstctl({QStringLiteral("close-all")});
+        EXPECT_TRUE(gone());
         qputenv("XDG_STATE_HOME", QFile::encodeName(QString::fromStdString((dir_.path() / "state").string())));
     }
     void TearDown() override
@@ -352,20 +365,20 @@ TEST_F(WindowNoticeTest, ANewDayWhileTheWindowIsOpenNotifiesAndCheckNowChecksThe
 
     Common::SetTodayForTesting(Common::MakeDate(2025, 1, 16));
     w.DayTimerTimer();
-    ASSERT_EQ(displayed(), 1);
+    ASSERT_TRUE(shown());
 
     ScriptedUser user({press("btnIgn")});
     dunstctl({QStringLiteral("action"), QStringLiteral("0")});
     EXPECT_TRUE(QTest::qWaitFor([&user] { return user.shownForms.size() == 1; }, 20000));
     EXPECT_EQ(user.shownForms, QStringList({"Form3"}));
-    EXPECT_EQ(displayed(), 0);
+    EXPECT_TRUE(gone());
 
     // Another new day with the same reminder still due notifies again; the same day does not.
     w.DayTimerTimer();
     EXPECT_EQ(displayed(), 0);
     Common::SetTodayForTesting(Common::MakeDate(2025, 1, 17));
     w.DayTimerTimer();
-    EXPECT_EQ(displayed(), 1);
+    EXPECT_TRUE(shown());
     dunstctl({QStringLiteral("close")});
 }
 
