@@ -143,6 +143,25 @@ std::string withoutControls(std::string_view utf8, bool keepLineFeeds)
     return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
 }
 
+// The part of a UTF-8 text that can reach a field of `capacity` characters: what follows the
+// blanks and control characters it starts with (which withoutControls drops), up to four bytes
+// a character, cut where a character starts. A long description costs no more than a short one.
+std::string_view leading(const char* text, std::size_t capacity, bool keepLineBreaks)
+{
+    std::string_view t = text ? text : "";
+    auto dropped = [keepLineBreaks](unsigned char c) {
+        return c == ' ' || c == 0x7F || (c < 0x20 && !(keepLineBreaks && (c == '\n' || c == '\r')));
+    };
+    std::size_t from = 0;
+    while (from < t.size() && dropped(static_cast<unsigned char>(t[from])))
+        ++from;
+    t.remove_prefix(from);
+    std::size_t size = std::min(t.size(), 4 * capacity);
+    for (int back = 0; back < 3 && size < t.size() && (static_cast<unsigned char>(t[size]) & 0xC0) == 0x80; ++back)
+        --size;
+    return t.substr(0, size);
+}
+
 // Text cut to a field's capacity as the field would cut it, without the blanks a cut can leave
 // at its end, which an export would not keep.
 std::string fitted(std::string text, std::size_t capacity)
@@ -1039,10 +1058,10 @@ EventOutcome importComponent(icalcomponent* c, TReminderRec& r)
 {
     const bool isTodo = icalcomponent_isa(c) == ICAL_VTODO_COMPONENT;
     bool lost = false;
-    const char* summary = icalcomponent_get_summary(c);
-    const std::string text = fitted(utf8ToRecord(withoutControls(summary ? summary : "", false), lost),
-                                    decltype(TReminderRec::ReminderText)::Capacity);
-    const std::string name = inQuotes(withoutControls(summary ? summary : "", false));
+    constexpr std::size_t textCapacity = decltype(TReminderRec::ReminderText)::Capacity;
+    const std::string summary = withoutControls(leading(icalcomponent_get_summary(c), textCapacity, false), false);
+    const std::string text = fitted(utf8ToRecord(summary, lost), textCapacity);
+    const std::string name = inQuotes(summary);
 
     if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
         return {EventOutcome::Skipped, {"Skipped " + name + ": a changed date of a recurring event"}};
@@ -1078,9 +1097,11 @@ EventOutcome importComponent(icalcomponent* c, TReminderRec& r)
     r.FreqInt = 1;
     const std::int64_t notice = noticeDaysOf(c, first, *start);
     r.NoticeDays = std::int32_t(std::min<std::int64_t>(notice, INT32_MAX));
+    constexpr std::size_t notesCapacity = decltype(TReminderRec::Notes)::Capacity;
     if (const char* description = icalcomponent_get_description(c))
-        r.Notes = fitted(textToNotes(utf8ToRecord(withoutControls(notesToText(description), true), lost)),
-                         decltype(TReminderRec::Notes)::Capacity);
+        r.Notes = fitted(textToNotes(utf8ToRecord(withoutControls(notesToText(leading(description, notesCapacity, true)), true),
+                                                  lost)),
+                         notesCapacity);
 
     EventOutcome outcome;
     if (lost)
@@ -1162,8 +1183,10 @@ constexpr int MaxZoneRules = 500;
 // a thousand reminders has some tens of thousands of them. Well beyond that, the file is refused
 // before libical's memory grows past bounds.
 constexpr std::size_t MaxEntries = 250'000;
-// Progress is told after this many bytes read, and this many events mapped.
-constexpr std::size_t ProgressBytes = 256 * 1024;
+// Progress is told after this many lines or bytes read, whichever come first, and after this
+// many events mapped: often enough for its dialog to repaint.
+constexpr std::size_t ProgressLines = 1000;
+constexpr std::size_t ProgressBytes = 64 * 1024;
 constexpr std::size_t ProgressStep = 64;
 
 struct ParserDeleter { void operator()(icalparser* p) const { icalparser_free(p); } };
@@ -1188,7 +1211,7 @@ public:
         if (body.find('\0') != std::string_view::npos)
             throw notCalendar();
         std::string line;
-        std::size_t reported = 0;
+        std::size_t reported = 0, lines = 0;
         for (std::size_t at = 0; at < body.size();) {
             std::size_t end = body.find_first_of("\r\n", at);
             if (end == std::string_view::npos)
@@ -1203,7 +1226,7 @@ public:
             }
             feed(line);
             line.assign(physical);
-            if (progress_ && at - reported >= ProgressBytes) {
+            if (progress_ && (++lines % ProgressLines == 0 || at - reported >= ProgressBytes)) {
                 reported = at;
                 if (!progress_(at, body.size()))
                     throw EImportCancelled(fileName_);

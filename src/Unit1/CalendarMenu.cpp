@@ -227,20 +227,23 @@ void ImportCalendar(TfrmGrid& window, const QString& file)
         }
         const std::string path = QFile::encodeName(file).toStdString();
         // A large file takes a while: after a moment the import shows how far it has come, and
-        // Cancel stops it with nothing changed.
-        QProgressDialog progress(QStringLiteral("Importing %1…").arg(file), QStringLiteral("Cancel"), 0, 1000, &window);
-        progress.setWindowTitle(QStringLiteral("Import from iCalendar"));
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(300);
-        progress.setAutoReset(false);
-        const auto advance = [&progress](std::size_t done, std::size_t total) {
-            progress.setValue(int(done * 1000 / std::max<std::size_t>(total, 1)));
-            QCoreApplication::processEvents();
-            return !progress.wasCanceled();
+        // Cancel stops it with nothing changed. The dialog closes as the import ends.
+        const auto importWithProgress = [&window, &file, &path] {
+            QProgressDialog progress(QStringLiteral("Importing %1…").arg(file), QStringLiteral("Cancel"), 0, 1000,
+                                     &window);
+            progress.setWindowTitle(QStringLiteral("Import from iCalendar"));
+            progress.setWindowModality(Qt::WindowModal);
+            progress.setMinimumDuration(300);
+            progress.setAutoReset(false);
+            return Common::ImportCalendarFile(path, [&progress](std::size_t done, std::size_t total) {
+                progress.setValue(int(done * 1000 / std::max<std::size_t>(total, 1)));
+                QCoreApplication::processEvents();
+                return !progress.wasCanceled();
+            });
         };
         Common::CalendarImport result;
         try {
-            result = Common::ImportCalendarFile(path, advance);
+            result = importWithProgress();
         } catch (const Common::EImportCancelled&) {
             window.Refresh({});
             return;

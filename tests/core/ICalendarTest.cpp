@@ -538,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:a\r\nTRIGGER;RELATED=END:-P5D\r\nEND:VALARM\r\n"),
                     frOneTime, "07/04/2025", "12/31/9999", 1, {}, 2},
         ForeignCase{"an alarm after a timed event's end is none",
-                    event("DTSTART:20250704T180000Z\r\nDURATION:PT2H\r\n"
+                    event("DTSTART:20250704T180000\r\nDURATION:PT2H\r\n"
                           "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:a\r\nTRIGGER;RELATED=END:PT1H\r\nEND:VALARM\r\n"),
                     frOneTime, "07/04/2025"},
         ForeignCase{"a type's name as category",
@@ -833,8 +833,8 @@ TEST_F(ICalendarTest, MultiDayEventsKeepTheirFirstDayAndSaySo)
     const CalendarImport result = ParseCalendar(
         calendarOf(event("DTSTART;VALUE=DATE:20250704\r\nDTEND;VALUE=DATE:20250707\r\n")
                    + event("DTSTART;VALUE=DATE:20250704\r\nDTEND;VALUE=DATE:20250705\r\n")
-                   + event("DTSTART:20250704T220000Z\r\nDURATION:P1DT3H\r\n")
-                   + event("DTSTART:20250704T100000Z\r\nDTEND:20250705T000000Z\r\n")),
+                   + event("DTSTART:20250704T220000\r\nDURATION:P1DT3H\r\n")
+                   + event("DTSTART:20250704T100000\r\nDTEND:20250705T000000\r\n")),
         "trip.ics");
     ASSERT_EQ(result.reminders.size(), 4u);
     for (const TReminderRec& r : result.reminders)

@@ -22,7 +22,14 @@ using namespace TestSupport;
 
 namespace {
 
-constexpr auto TimeLimit = std::chrono::seconds(10);
+// Under a sanitizer the program is slower and its memory the sanitizer's: there the inputs
+// only have to end, and cleanly.
+#ifdef QUORVEL_SANITIZED
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+constexpr auto TimeLimit = std::chrono::seconds(Sanitized ? 100 : 10);
 constexpr long MemoryLimitKb = 500 * 1024;
 
 struct Finished {
@@ -96,12 +103,6 @@ void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.proves; }
 
 class HostileImport : public ::testing::TestWithParam<HostileCase> {
 protected:
-    void SetUp() override
-    {
-#ifdef QUORVEL_SANITIZED
-        GTEST_SKIP() << "the limits hold for the program as built for users, not under a sanitizer's own memory";
-#endif
-    }
     ScratchDirectory dir_;
 };
 
@@ -116,7 +117,9 @@ TEST_P(HostileImport, EndsWithinTheLimitsAndARefusalChangesNothing)
     RecordProperty("seconds", std::to_string(run.seconds));
     RecordProperty("peak_kb", std::to_string(run.peakKb));
     ASSERT_NE(run.code, -1) << "still running after " << TimeLimit.count() << " s";
-    EXPECT_LT(run.peakKb, MemoryLimitKb);
+    if (!Sanitized) {
+        EXPECT_LT(run.peakKb, MemoryLimitKb);
+    }
     if (c.err) {
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.err, std::string("quorvel: ") + c.err + "\n");
