@@ -22,6 +22,8 @@ build=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   libical-dev
+  # the sync's password in the desktop keyring
+  libsecret-1-dev
   # fonts the forms and printouts name, or their substitutes
   fonts-dejavu-core        # "MS Sans Serif", "PrimaSans BT"
   fonts-liberation2        # "Times New Roman", "Arial"
@@ -52,6 +54,8 @@ test=(
   dunst dbus-daemon systemd
   # tests under other locales
   locales
+  # CalDAV servers to sync with, another client, and a keyring on a private session bus
+  radicale xandikos python3-caldav gnome-keyring dbus-daemon dbus-bin
 )
 
 # Node's own packages may bring npm with them; Debian's npm would clash with those.

@@ -7,6 +7,7 @@
 #include "Common/ImportIntoTable.h"
 #include "Common/ReminderTable.h"
 #include "Common/TableExport.h"
+#include "Common/SyncProgram.h"
 
 #include <algorithm>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace Quorvdat {
 
@@ -25,6 +27,7 @@ constexpr std::string_view Usage =
     "  or:  quorvel --notify\n"
     "  or:  quorvel --export-ics FILE\n"
     "  or:  quorvel --import-ics FILE\n"
+    "  or:  quorvel --sync [URL] [--password-stdin]\n"
     "Keep personal reminders (birthdays, anniversaries, tasks and bills) and show the ones\n"
     "that need attention.\n"
     "\n"
@@ -39,6 +42,13 @@ constexpr std::string_view Usage =
     "                         output), for other calendars to read\n"
     "      --import-ics FILE  add the events and dated to-dos of the iCalendar file FILE\n"
     "                         as reminders\n"
+    "      --sync [URL]       sync the reminders with the CalDAV calendar at URL, made there\n"
+    "                         when it does not exist (https://USER@HOST/PATH/; a server's\n"
+    "                         own address finds its calendars); later --sync uses it again\n"
+    "      --password-stdin   with --sync: read the server's password from standard input;\n"
+    "                         it is kept in the desktop keyring, never in a file\n"
+    "      --keep-quorvel UID, --keep-server UID, --keep-both UID\n"
+    "                         with --sync: settle the conflict the sync named by UID\n"
     "      --help             display this help and exit\n"
     "      --version          output version information and exit\n"
     "\n"
@@ -78,6 +88,12 @@ bool standardOutputWasOpen()
         ::close(fd);
     }
     return false;
+}
+
+int alreadyRunning(std::ostream& err)
+{
+    err << "quorvel: Quorvel is already running with " << Common::DataFileName << "; close it and try again\n";
+    return 1;
 }
 
 void loadDataFile()
@@ -135,7 +151,7 @@ int importCalendar(const std::string& file, std::ostream& out)
 
 bool NamesConsoleCommand(int argc, const char* const argv[])
 {
-    constexpr std::string_view commands[] = {"--help", "--version", "--export-ics", "--import-ics"};
+    constexpr std::string_view commands[] = {"--help", "--version", "--export-ics", "--import-ics", "--sync"};
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--")
@@ -166,11 +182,8 @@ std::optional<int> RunCalendarCommand(int argc, const char* const argv[], std::o
             err << "quorvel: standard output is closed; nothing was exported\n";
             return 1;
         }
-        if (!lockDataFile()) {
-            err << "quorvel: Quorvel is already running with " << Common::DataFileName
-                << "; close it and try again\n";
-            return 1;
-        }
+        if (!lockDataFile())
+            return alreadyRunning(err);
         const CommandHost host(err);
         try {
             return exporting ? exportCalendar(file, out, err) : importCalendar(file, out);
@@ -182,6 +195,23 @@ std::optional<int> RunCalendarCommand(int argc, const char* const argv[], std::o
             err << "quorvel: " << e.what() << '\n';
         }
         return 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> RunSyncCommand(int argc, const char* const argv[], std::ostream& err,
+                                  const std::function<bool()>& lockDataFile)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg != "--sync")
+            continue;
+        if (!lockDataFile())
+            return alreadyRunning(err);
+        err.flush();
+        return Common::RunSyncProgram(std::vector<std::string>(argv + 1, argv + argc));
     }
     return std::nullopt;
 }

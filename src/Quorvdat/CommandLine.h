@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The informational options --help and --version and the iCalendar commands, answered before
-// any window or display is needed. Every other argument is left to the start-up code.
+// The informational options --help and --version, the iCalendar commands and the sync,
+// answered before any window or display is needed. Every other argument is left to the
+// start-up code.
 
 #include <functional>
 #include <optional>
@@ -23,5 +24,11 @@ std::optional<int> AnswerInfoOption(int argc, const char* const argv[], std::ost
 // the rest of the run; false when another Quorvel holds it. Otherwise returns nothing.
 std::optional<int> RunCalendarCommand(int argc, const char* const argv[], std::ostream& out, std::ostream& err,
                                       const std::function<bool()>& lockDataFile);
+
+// When the command line asks for --sync [URL], takes the data file's lock (as lockDataFile
+// above) and runs the sync program with the arguments; returns its exit code. Otherwise
+// returns nothing.
+std::optional<int> RunSyncCommand(int argc, const char* const argv[], std::ostream& err,
+                                  const std::function<bool()>& lockDataFile);
 
 } // namespace Quorvdat

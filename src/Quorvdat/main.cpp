@@ -25,14 +25,14 @@
 
 int main(int argc, char* argv[])
 {
-    // --help, --version and the iCalendar commands need no window, and so no display. Their
-    // streams are made only for them: <iostream>'s would be set up at every start.
+    // --help, --version, the iCalendar commands and the sync need no window, and so no display.
+    // Their streams are made only for them: <iostream>'s would be set up at every start.
     if (Quorvdat::NamesConsoleCommand(argc, argv)) {
         __gnu_cxx::stdio_sync_filebuf<char> outBuffer(stdout), errBuffer(stderr);
         std::ostream out(&outBuffer), err(&errBuffer);
         if (const auto code = Quorvdat::AnswerInfoOption(argc, argv, out))
             return *code;
-        // The iCalendar commands hold the data file's lock while they work, as the program does.
+        // These commands hold the data file's lock while they work, as the program does.
         std::optional<Common::LockFile> calendarLock;
         const auto lockDataFile = [&calendarLock] {
             const QString lockFile = Gui::InstanceLock::lockFileFor(Gui::FromRecord(Common::DefaultDataFileName));
@@ -42,6 +42,8 @@ int main(int argc, char* argv[])
             return state == Common::LockFile::State::Taken || state == Common::LockFile::State::Unusable;
         };
         if (const auto code = Quorvdat::RunCalendarCommand(argc, argv, out, err, lockDataFile))
+            return *code;
+        if (const auto code = Quorvdat::RunSyncCommand(argc, argv, err, lockDataFile))
             return *code;
     }
     // What is due is read before any window is made: with nothing due the program ends at once.

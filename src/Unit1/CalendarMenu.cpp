@@ -8,6 +8,7 @@
 #include "Common/ImportIntoTable.h"
 #include "Common/ReminderTable.h"
 #include "Common/TableExport.h"
+#include "Unit1/CalendarSync.h"
 #include "Unit1/MainWindow.h"
 
 #include <QAbstractItemView>
@@ -52,16 +53,13 @@ QString chooseFile(TfrmGrid& window, bool save)
     return QFileDialog::getOpenFileName(&window, QStringLiteral("Import from iCalendar"), QDir::homePath(), Filter);
 }
 
-// The lines of a report, the last one always shown.
 QString report(const std::vector<std::string>& lines, const std::string& last)
 {
-    QStringList shown;
-    for (std::size_t i = 0; i < lines.size() && i < MaxListedLines; ++i)
-        shown << QString::fromUtf8(lines[i].c_str());
-    if (lines.size() > MaxListedLines)
-        shown << QStringLiteral("… and %1 more").arg(lines.size() - MaxListedLines);
-    shown << QString::fromUtf8(last.c_str());
-    return shown.join(QLatin1Char('\n'));
+    QStringList all;
+    for (const std::string& line : lines)
+        all << QString::fromUtf8(line.c_str());
+    all << QString::fromUtf8(last.c_str());
+    return ReportText(all);
 }
 
 // Opens the menu where the user asked for it: at the mouse for a right click, at the current
@@ -150,6 +148,16 @@ private:
 
 } // namespace
 
+QString ReportText(const QStringList& lines)
+{
+    QStringList shown = lines.mid(0, std::min<qsizetype>(lines.size() - 1, MaxListedLines));
+    if (lines.size() - 1 > MaxListedLines)
+        shown << QStringLiteral("… and %1 more").arg(lines.size() - 1 - MaxListedLines);
+    if (!lines.isEmpty())
+        shown << lines.last();
+    return shown.join(QLatin1Char('\n'));
+}
+
 void InstallListMenu(TfrmGrid& window)
 {
     auto* menu = new QMenu(&window);
@@ -164,6 +172,7 @@ void InstallListMenu(TfrmGrid& window)
     importAction->setObjectName(QStringLiteral("mnuImportICalendar"));
     QObject::connect(exportAction, &QAction::triggered, &window, [&window] { ExportToICalendar(window); });
     QObject::connect(importAction, &QAction::triggered, &window, [&window] { ImportFromICalendar(window); });
+    AddSyncCommands(*menu, window);
     // Undo names what it takes back, and is there only when there is something to take back.
     QObject::connect(menu, &QMenu::aboutToShow, &window, [&window] {
         window.mnuUndo->setText(window.UndoText());

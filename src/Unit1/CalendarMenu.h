@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The reminder list's context menu: Undo and the list's commands with their shortcuts, export
-// to and import from iCalendar files; an iCalendar file dropped onto the list is imported.
+// to and import from iCalendar files, and the sync with a calendar server (CalendarSync.h);
+// an iCalendar file dropped onto the list is imported.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -21,6 +23,10 @@ void ExportToICalendar(TfrmGrid& window);
 void ImportFromICalendar(TfrmGrid& window);
 // Adds the events of `file` to the table, as the menu's import does once a file is chosen.
 void ImportCalendar(TfrmGrid& window, const QString& file);
+
+// A report for an information box: its lines, the last one (the summary) always shown, and as
+// many before it as the screen takes.
+QString ReportText(const QStringList& lines);
 
 // Tests answer the file dialogs: the chosen name, empty for Cancel. save tells the two apart.
 void SetCalendarFileChooserForTesting(std::function<QString(bool save)> chooser);

@@ -87,7 +87,8 @@ TEST_F(CalendarMenuTest, RightClickAndTheMenuKeyOpenTheMenu)
         items << (a->shortcut().isEmpty() ? a->text() : a->text() + QLatin1Char('\t') + a->shortcut().toString());
     EXPECT_EQ(items, (QStringList{"&Undo\tCtrl+Z", "", "&Add a Reminder\tCtrl+N", "&Edit a Reminder\tF2",
                                   "De&lete This Reminder\tDel", "&Print Current Reminders\tCtrl+P", "",
-                                  "&Export to iCalendar…", "&Import from iCalendar…"}));
+                                  "&Export to iCalendar…", "&Import from iCalendar…", "",
+                                  "S&ync with calendar…", "Sync &now"}));
 
     QWidget* viewport = window->StringGrid1->viewport();
     const QPoint at(50, 30);

@@ -4,6 +4,7 @@
 #include "Common/Gui/RecordText.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QMessageBox>
 
 namespace Gui {
@@ -13,6 +14,7 @@ struct Script {
     bool enabled = false;
     QList<ShownBox> shown;
     QList<bool> answers;
+    QList<int> choices;
 };
 
 Script& script()
@@ -41,6 +43,7 @@ QMessageBox::StandardButton showBox(BoxKind kind, const QString& text)
         buttons = QMessageBox::Yes | QMessageBox::No;
         break;
     case BoxKind::Error: icon = QMessageBox::Critical; break;
+    case BoxKind::Choice: break;   // askChoice's own
     }
     QMessageBox box(icon, QStringLiteral("Quorvel"), WithLineBreaks(text), buttons, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
@@ -48,6 +51,24 @@ QMessageBox::StandardButton showBox(BoxKind kind, const QString& text)
 }
 
 } // namespace
+
+int AskChoice(const QString& text, const QStringList& choices)
+{
+    Script& s = script();
+    if (s.enabled) {
+        s.shown.append({BoxKind::Choice, text});
+        return s.choices.isEmpty() ? -1 : s.choices.takeFirst();
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Quorvel"), WithLineBreaks(text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    QList<QPushButton*> buttons;
+    for (const QString& choice : choices)
+        buttons.append(box.addButton(choice, QMessageBox::AcceptRole));
+    box.addButton(QMessageBox::Cancel);
+    box.exec();
+    return int(buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
+}
 
 void ShowMessage(const QString& text) { showBox(BoxKind::Message, text); }
 void ShowWarning(const QString& text) { showBox(BoxKind::Warning, text); }
@@ -64,7 +85,13 @@ void MessageBoxScript::enable()
 void MessageBoxScript::disable() { script() = Script{}; }
 bool MessageBoxScript::enabled() { return script().enabled; }
 void MessageBoxScript::answerYesNo(bool yes) { script().answers.append(yes); }
+void MessageBoxScript::answerChoice(int index) { script().choices.append(index); }
 const QList<ShownBox>& MessageBoxScript::shown() { return script().shown; }
-void MessageBoxScript::clear() { script().shown.clear(); script().answers.clear(); }
+void MessageBoxScript::clear()
+{
+    script().shown.clear();
+    script().answers.clear();
+    script().choices.clear();
+}
 
 } // namespace Gui

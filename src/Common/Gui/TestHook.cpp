@@ -30,6 +30,7 @@ const char* kindName(BoxKind kind)
     case BoxKind::Information: return "Information";
     case BoxKind::Confirmation: return "Confirmation";
     case BoxKind::Error: return "Error";
+    case BoxKind::Choice: return "Choice";
     }
     return "Box";
 }

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// quorvel-sync: `quorvel --sync [URL]`, run by Quorvel (which holds the data file's lock) on
+// the data file in the current directory.
+
+#include "Common/Errors.h"
+#include "Common/ReminderTable.h"
+#include "Common/SyncSettings.h"
+#include "Sync/CalDavClient.h"
+#include "Sync/Keyring.h"
+#include "Sync/SyncRun.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The data file's own checks end the program through this, so that the sync reports them.
+struct DataFileRefused {};
+
+void say(const std::string& line)
+{
+    std::cerr << "quorvel: " << line << std::endl;
+}
+
+class SyncHost final : public Common::DataFileHost {
+public:
+    void ShowMessage(const std::string& text) override { say(text); }
+    void EndProgram() override { throw DataFileRefused{}; }
+    void TableReloaded() override {}
+};
+
+struct Arguments {
+    std::optional<std::string> url;
+    bool passwordOnStdin = false;
+    std::map<Common::Identity, Sync::Keep> keep;
+};
+
+std::optional<Arguments> parse(int argc, char* argv[])
+{
+    Arguments a;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const auto keepOption = [&](Sync::Keep choice) {
+            const auto id = i + 1 < argc ? Common::IdentityFromUid(argv[i + 1]) : std::nullopt;
+            if (!id)
+                return false;
+            a.keep[*id] = choice;
+            ++i;
+            return true;
+        };
+        if (arg == "--sync") {
+            if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--")
+                a.url = argv[++i];
+        } else if (arg == "--password-stdin") {
+            a.passwordOnStdin = true;
+        } else if (arg == "--keep-quorvel" || arg == "--keep-server" || arg == "--keep-both") {
+            const Sync::Keep choice = arg == "--keep-quorvel" ? Sync::Keep::Quorvel
+                                    : arg == "--keep-server"  ? Sync::Keep::Server
+                                                              : Sync::Keep::Both;
+            if (!keepOption(choice)) {
+                say(std::string(arg) + " needs the UID of a reminder, as the sync named it");
+                return std::nullopt;
+            }
+        } else {
+            say("unknown option " + std::string(arg) + " for --sync");
+            return std::nullopt;
+        }
+    }
+    return a;
+}
+
+int sync(Common::DataFile& file, const Arguments& args)
+{
+    const std::string dataFile = file.name;
+    const auto settings = Common::LoadSyncSettings(dataFile);
+    QUrl url;
+    QString user;
+    if (args.url) {
+        url = QUrl::fromUserInput(QString::fromStdString(*args.url));
+        user = url.userName();
+        url.setUserInfo({});
+    } else if (settings) {
+        url = QUrl(QString::fromStdString(settings->url));
+        user = QString::fromStdString(settings->user);
+    } else {
+        say("no calendar is set for " + dataFile + ": give its address once, quorvel --sync https://…");
+        return 1;
+    }
+    Sync::CalDavClient::CheckUrl(url);
+
+    const std::string address = url.toString().toStdString();
+    bool fromKeyring = false;
+    const auto password = [&]() -> std::optional<QString> {
+        if (auto kept = Sync::KeyringPassword(address, user.toStdString())) {
+            fromKeyring = true;
+            return QString::fromStdString(*kept);
+        }
+        if (args.passwordOnStdin) {
+            std::string line;
+            if (std::getline(std::cin, line))
+                return QString::fromStdString(line);
+            return std::nullopt;
+        }
+        const std::string prompt = "Password for " + user.toStdString() + " at " + url.host().toStdString() + ": ";
+        if (auto typed = Sync::AskOnTerminal(prompt))
+            return QString::fromStdString(*typed);
+        return std::nullopt;
+    };
+    Sync::CalDavClient client(user, password);
+    const QUrl collection = client.FindOrCreateCalendar(url);
+    // The server took the password: from now on it is the keyring's.
+    if (client.PasswordGiven() && !fromKeyring) {
+        std::string why;
+        if (!Sync::KeepInKeyring(address, user.toStdString(), client.PasswordGiven()->toStdString(), why))
+            say("the password could not be kept in the desktop keyring (" + why + "); it will be asked for again");
+    }
+
+    const Sync::SyncSummary summary = Sync::RunSync(file, client, collection, args.keep);
+    Common::SaveSyncSettings(dataFile, {collection.toString().toStdString(), user.toStdString()});
+    for (const std::string& line : summary.lines)
+        std::cout << line << '\n';
+    for (const Sync::SyncConflict& c : summary.conflicts)
+        std::cout << "Conflict: " << c.text << " (" << Common::ReminderUid(c.id)
+                  << ") was changed here and on the server; neither was changed\n";
+    if (!summary.backup.empty())
+        std::cout << "The data file as it was before the sync is kept as " << summary.backup << '\n';
+    std::cout << Sync::SummaryLine(summary) << std::endl;
+    return summary.conflicts.empty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const auto args = parse(argc, argv);
+    if (!args)
+        return 1;
+    SyncHost host;
+    Common::DataFile file(&host);
+    try {
+        return sync(file, *args);
+    } catch (const DataFileRefused&) {
+    } catch (const Common::EDataFileChanged&) {
+        say(file.name + " was changed by another program meanwhile; it was not synced");
+    } catch (const Sync::ESyncError& e) {
+        say(e.what());
+    } catch (const Common::EInOutError& e) {
+        say(file.name + ": " + e.what());
+    }
+    return 1;
+}

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The list's sync commands through the real window and the real sync program, against a
+// Xandikos server started here on a free port of 127.0.0.1; the results read off the boxes,
+// the grid and the data file.
+
+#include "MainWindowTestSupport.h"
+
+#include "Common/ReminderIdentity.h"
+#include "Unit1/CalendarSync.h"
+
+#include <QAction>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <cstdlib>
+
+using namespace TestSupport;
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class CalendarSyncTest : public MainWindowTestBase {
+protected:
+    void SetUp() override
+    {
+        MainWindowTestBase::SetUp();
+        const QString xandikos = QStandardPaths::findExecutable(QStringLiteral("xandikos"));
+        if (xandikos.isEmpty())
+            GTEST_SKIP() << "xandikos is not installed";
+        previousConfig_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", (dir_.path() / "config").string().c_str());
+        port_ = freePort();
+        server_.setProgram(xandikos);
+        server_.setArguments({QStringLiteral("-d"), QString::fromStdString((dir_.path() / "store").string()),
+                              QStringLiteral("--defaults"), QStringLiteral("-l"), QStringLiteral("127.0.0.1"),
+                              QStringLiteral("-p"), QString::number(port_)});
+        server_.setStandardOutputFile(QProcess::nullDevice());
+        server_.setStandardErrorFile(QProcess::nullDevice());
+        server_.start();
+        for (int i = 0; i < 400 && server_.state() != QProcess::NotRunning; ++i) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port_);
+            if (probe.waitForConnected(50))
+                return;
+            QThread::msleep(25);
+        }
+        GTEST_SKIP() << "xandikos did not start";
+    }
+    void TearDown() override
+    {
+        Unit1::SetCalendarAccountDialogForTesting(nullptr);
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            server_.waitForFinished(10000);
+        }
+        if (!previousConfig_.isNull())
+            qputenv("XDG_CONFIG_HOME", previousConfig_);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        MainWindowTestBase::TearDown();
+    }
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port_); }
+    QString collection() const { return base() + QStringLiteral("user/calendars/quorvel/"); }
+
+    void open(const std::vector<Common::TReminderRec>& records)
+    {
+        WriteDataFile(records);
+        window = &CreateAndShow();
+        Gui::MessageBoxScript::clear();
+    }
+
+    void answerDialog(const QString& url)
+    {
+        Unit1::SetCalendarAccountDialogForTesting([url](const Unit1::CalendarAccount&) {
+            return std::optional<Unit1::CalendarAccount>({url, {}, {}});
+        });
+    }
+
+    void choose(const char* name) { window->findChild<QAction*>(QLatin1String(name))->trigger(); }
+
+    QStringList gridTexts() const
+    {
+        QStringList rows;
+        for (int r = 0; r < window->StringGrid1->rowCount(); ++r)
+            rows << window->StringGrid1->item(r, 0)->text();
+        rows.sort();
+        return rows;
+    }
+
+    QList<Gui::ShownBox> takeBoxes()
+    {
+        QList<Gui::ShownBox> shown = Gui::MessageBoxScript::shown();
+        Gui::MessageBoxScript::clear();
+        return shown;
+    }
+
+    // The other client: rewrites an event's title on the server, as a phone would.
+    void editThere(const QString& from, const QString& to)
+    {
+        QNetworkAccessManager network;
+        auto wait = [](QNetworkReply* reply) {
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            if (!reply->isFinished())
+                loop.exec();
+            reply->deleteLater();
+            return reply->readAll();
+        };
+        for (const Common::TReminderRec& r : ReadDataFile()) {
+            const QUrl url(collection() + QString::fromStdString(Common::ReminderUid(Common::IdentityOf(r)))
+                           + QStringLiteral(".ics"));
+            QByteArray event = wait(network.get(QNetworkRequest(url)));
+            if (!event.contains("SUMMARY:" + from.toUtf8() + "\r\n"))
+                continue;
+            event.replace("SUMMARY:" + from.toUtf8(), "SUMMARY:" + to.toUtf8());
+            QNetworkRequest put(url);
+            put.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("text/calendar"));
+            wait(network.put(put, event));
+            return;
+        }
+        FAIL() << "no event " << from.toStdString() << " on the server";
+    }
+
+    Unit1::TfrmGrid* window = nullptr;
+    QProcess server_;
+    quint16 port_ = 0;
+    QByteArray previousConfig_;
+};
+
+const QString Unchanged =
+    QStringLiteral("0 added here, 0 added there, 0 updated here, 0 updated there, 0 deleted here, 0 deleted there, "
+                   "0 conflicts");
+
+TEST_F(CalendarSyncTest, FirstSyncFromTheMenuSendsEveryReminderAndSyncNowThenChangesNothing)
+{
+    open({MakeRecord({.text = "One"}), MakeRecord({.text = "Two"})});
+    answerDialog(base());
+    choose("mnuSyncWithCalendar");
+    auto boxes = takeBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].kind, Gui::BoxKind::Information);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("0 added here, 2 added there, 0 updated here, 0 updated there, "
+                                            "0 deleted here, 0 deleted there, 0 conflicts"));
+    const std::string saved = ReadFile(Common::DataFileName);
+
+    Unit1::SetCalendarAccountDialogForTesting([](const Unit1::CalendarAccount&) {
+        ADD_FAILURE() << "Sync now asked for the calendar again";
+        return std::nullopt;
+    });
+    choose("mnuSyncNow");
+    boxes = takeBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, Unchanged);
+    EXPECT_EQ(ReadFile(Common::DataFileName), saved);
+    EXPECT_EQ(gridTexts(), (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
+}
+
+TEST_F(CalendarSyncTest, AConflictOffersTheThreeChoicesAndKeepBothListsBoth)
+{
+    open({MakeRecord({.text = "Rent"}), MakeRecord({.text = "Oil"})});
+    answerDialog(base());
+    choose("mnuSyncWithCalendar");
+    takeBoxes();
+    editThere(QStringLiteral("Rent"), QStringLiteral("Rent (phone)"));
+    std::vector<Common::TReminderRec> here = ReadDataFile();
+    here[0].ReminderText = "Rent (here)";
+    WriteDataFile(here);
+
+    Gui::MessageBoxScript::answerChoice(2);   // keep both
+    choose("mnuSyncNow");
+    const auto boxes = takeBoxes();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].kind, Gui::BoxKind::Choice);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Conflict: \"Rent (here)\""))) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[1].kind, Gui::BoxKind::Information);
+    EXPECT_TRUE(boxes[1].text.endsWith(QStringLiteral(" 0 conflicts"))) << boxes[1].text.toStdString();
+    EXPECT_EQ(gridTexts(), (QStringList{QStringLiteral("Oil"), QStringLiteral("Rent (here)"),
+                                        QStringLiteral("Rent (phone)")}));
+    choose("mnuSyncNow");
+    ASSERT_EQ(takeBoxes().value(0).text, Unchanged);
+}
+
+TEST_F(CalendarSyncTest, AServerThatIsDownGetsOneWarningAndTheFileStaysAsItWas)
+{
+    open({MakeRecord({.text = "One"})});
+    const std::string before = ReadFile(Common::DataFileName);
+    answerDialog(QStringLiteral("http://127.0.0.1:%1/").arg(freePort()));
+    choose("mnuSyncWithCalendar");
+    const auto boxes = takeBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].kind, Gui::BoxKind::Warning);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("cannot reach 127.0.0.1: Connection refused"));
+    EXPECT_EQ(ReadFile(Common::DataFileName), before);
+    EXPECT_EQ(gridTexts(), QStringList{QStringLiteral("One")});
+}
+
+} // namespace
