@@ -35,7 +35,7 @@ void PrintReminderList()
             continue;
         out.writeLine(indent + Gui::FromRecord(Common::FormatDateText(due)) + u' ');
         out.writeLine(QString(20, u' ') + Gui::FromRecord(rec.ReminderText.view()) + u' ');
-        out.writeLine(QString(30, u' ') + Gui::FromRecord(rec.Notes.view()));
+        out.writeIndented(30, Gui::FromRecord(rec.Notes.view()));
         out.writeLine(QString());
     }
 

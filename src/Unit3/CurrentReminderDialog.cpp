@@ -107,6 +107,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     btnStop = button(this, face_, "btnStop", QStringLiteral("&Stop! No More!"), {387, 201, 102, 25}, &TForm3::btnStopClick);
     Label1 = label(face_, "Label1", QStringLiteral("Age"), {368, 13, 25, 16});
     Edit3 = field<QLineEdit>(face_, "Edit3", {394, 7, 39, 24});
+    Edit3->setReadOnly(true);   // the age is shown, not asked for
     // Assistive technology names each field by its caption.
     for (auto [w, caption] : {std::pair<QWidget*, QLabel*>{Edit1, Label2}, {Edit2, Label3}, {Memo1, Label4}, {Edit3, Label1}})
         w->setAccessibleName(caption->text().remove(QLatin1Char(':')));
@@ -139,6 +140,7 @@ void TForm3::FormActivate()
     Edit3->setText(QStringLiteral("%1").arg(age, 3));
     Memo1->setPlainText(Gui::WithLineBreaks(Gui::FromRecord(rec.Notes.view())));
     setWindowTitle(QStringLiteral("*** Current Reminder ***"));
+    setAccessibleName(QStringLiteral("Current Reminder"));   // the stars are for the eye
 }
 
 void TForm3::btnAckClick()

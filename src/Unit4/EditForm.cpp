@@ -103,9 +103,11 @@ void CreateFormEdit()
 void LoadEditForm(int slot)
 {
     FormEdit->setWindowTitle(QStringLiteral("*** Reminder Edit ***"));
+    FormEdit->setAccessibleName(QStringLiteral("Reminder Edit"));   // the stars are for the eye
     Gui::LoadForm(*FormEdit, slot);
     FormEdit->txtReminderText->setFocus();
     FormEdit->lblRecNo->setText(QString::number(slot));
+    FormEdit->lblRecNo->setAccessibleName(QStringLiteral("Record number %1").arg(slot));
     FormEdit->lblRecNo->adjustSize();
 }
 

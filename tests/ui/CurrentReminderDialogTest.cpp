@@ -13,6 +13,7 @@
 #include "Unit3/CurrentReminderDialog.h"
 #include "Unit4/EditForm.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -114,14 +115,27 @@ TEST_F(CurrentReminderDialogTest, NotesShowOneLinePerStoredLine)
     EXPECT_EQ(Form3->Memo1->document()->blockCount(), 3);
 }
 
-TEST_F(CurrentReminderDialogTest, FieldsAreReadOnlyExceptTheAge)
+TEST_F(CurrentReminderDialogTest, FieldsOnlyShowAndAScreenReaderIsToldSo)
 {
-    EXPECT_FALSE(Form3->Edit1->isEnabled());
-    EXPECT_TRUE(Form3->Edit1->isReadOnly());
-    EXPECT_TRUE(Form3->Edit2->isReadOnly());
-    EXPECT_TRUE(Form3->Memo1->isReadOnly());
-    EXPECT_TRUE(Form3->Edit3->isEnabled());
-    EXPECT_FALSE(Form3->Edit3->isReadOnly());
+    Gui::SetModalDriverForTesting([](QDialog& form) {
+        // What a screen reader reads: every field read-only, the caption without its stars.
+        for (QWidget* field : std::initializer_list<QWidget*>{Form3->Edit1, Form3->Edit2, Form3->Memo1, Form3->Edit3}) {
+            SCOPED_TRACE(field->objectName().toStdString());
+            QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(field);
+            ASSERT_NE(spoken, nullptr);
+            EXPECT_TRUE(spoken->state().readOnly);
+        }
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&form)->text(QAccessible::Name), QStringLiteral("Current Reminder"));
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("*** Current Reminder ***"));
+        // Typing into the age changes nothing.
+        const QString age = Form3->Edit3->text();
+        Form3->Edit3->setFocus();
+        QTest::keyClicks(Form3->Edit3, QStringLiteral("99"));
+        EXPECT_EQ(Form3->Edit3->text(), age);
+        form.close();
+    });
+    showSlot1({.text = "Dentist", .start = "01/15/2025"});
+    Gui::SetModalDriverForTesting(nullptr);
     for (QPushButton* b : Form3->findChildren<QPushButton*>()) {
         EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
         EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();

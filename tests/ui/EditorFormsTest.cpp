@@ -11,6 +11,7 @@
 #include "Unit4/EditForm.h"
 #include "Unit5/AddForm.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -344,6 +345,25 @@ TEST_F(EditorFormsTest, NotesLoadedLongerThanTheyStoreAreRefusedNotCut)
         EXPECT_TRUE(std::string(e.what()).starts_with("Reminder Notes holds at most 255")) << e.what();
     }
     EXPECT_TRUE(sameBytes(Reminders[1], before));
+}
+
+TEST_F(EditorFormsTest, AScreenReaderHearsTheDatesTheRecordNumberAndTheCaption)
+{
+    FillTable({oneTimeReminder(), oneTimeReminder()});
+    LoadEditForm(2);
+    auto* form = Unit4::FormEdit;
+    for (Gui::DateField* field : {form->StartDate, form->EndDate}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(field);
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_EQ(spoken->role(), QAccessible::ComboBox);
+        EXPECT_EQ(spoken->valueInterface(), nullptr) << "no number to read";
+        EXPECT_EQ(spoken->text(QAccessible::Value), field->text());
+        EXPECT_TRUE(spoken->text(QAccessible::Value).contains(QLatin1String("March"))) << spoken->text(QAccessible::Value).toStdString();
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->lblRecNo)->text(QAccessible::Name), QStringLiteral("Record number 2"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form)->text(QAccessible::Name), QStringLiteral("Reminder Edit"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("*** Reminder Edit ***"));
 }
 
 TEST_F(EditorFormsTest, StoringKeepsLineBreaksAsCrLf)

@@ -471,7 +471,7 @@ TEST_F(PrintoutTest, ListingSelectsRemindersWhoseNoticeWindowHasOpened)
                      }));
 }
 
-TEST_F(PrintoutTest, ListingIndentsItsLinesAndNotesContinueAtTheLeftEdge)
+TEST_F(PrintoutTest, ListingIndentsItsLinesAndEveryLineOfTheNotes)
 {
     FillTable({Listed("Dentist").notes("Call ahead\r\nbring card")});
     printTo(pdf_);
@@ -488,7 +488,9 @@ TEST_F(PrintoutTest, ListingIndentsItsLinesAndNotesContinueAtTheLeftEdge)
     EXPECT_EQ(lines[3].text, QStringLiteral("Call ahead"));
     EXPECT_NEAR(lines[3].x - left, 3 * ten, 0.5);
     EXPECT_EQ(lines[4].text, QStringLiteral("bring card"));
-    EXPECT_NEAR(lines[4].x, left, 0.5);
+    EXPECT_NEAR(lines[4].x - left, 3 * ten, 0.5) << "the notes' second line keeps their indent";
+    for (const Line& l : lines)
+        EXPECT_GE(l.x - left, ten - 0.5) << "no line outside the margin: " << l.text.toStdString();
     // Heading, empty line, date: the empty line takes one line height.
     const double lineHeight = lines[2].y - lines[1].y;
     EXPECT_NEAR(lines[1].y - lines[0].y, 2 * lineHeight, 0.5);
@@ -509,7 +511,7 @@ TEST_F(PrintoutTest, ListingBreaksLongNotesAtTheLineEnd)
     for (qsizetype i = 3; i < lines.size(); ++i)
         printed += lines[i].text;
     EXPECT_EQ(printed, QString::fromStdString(notes));
-    EXPECT_NEAR(lines[4].x, origin().x(), 0.5);
+    EXPECT_NEAR(lines[4].x, lines[3].x, 0.5) << "a broken line goes on at the notes' indent";
     const double right = origin().x() + Gui::ThePrinter().device().pageLayout().paintRect(QPageLayout::Point).width();
     const PdfText pdf = ReadPdf(pdf_);
     for (const Word& w : pdf.words)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Common/Gui/DateField.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLocale>
@@ -48,8 +50,39 @@ QString NumericDateFormat(const QLocale& locale)
     return out.trimmed();
 }
 
+namespace {
+
+// A screen reader takes the toolkit's date field for a spin button of value 0: this one is a
+// drop-down whose value is the date it shows.
+class DateFieldAccessible : public QAccessibleWidget {
+public:
+    explicit DateFieldAccessible(QWidget* field) : QAccessibleWidget(field, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return static_cast<const DateField*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* accessibleDateField(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(DateField::staticMetaObject.className()) && object && object->isWidgetType())
+        return new DateFieldAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 DateField::DateField(QWidget* parent) : QDateEdit(parent)
 {
+    static const bool factoryInstalled = (QAccessible::installFactory(accessibleDateField), true);
+    (void)factoryInstalled;
+    connect(this, &QDateEdit::dateChanged, this, [this] {
+        QAccessibleValueChangeEvent changed(this, text());
+        QAccessible::updateAccessibility(&changed);
+    });
     setCalendarPopup(true);
     // The widest range the field knows; load() keeps a stored date outside it.
     setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));

@@ -191,6 +191,17 @@ void Printer::write(const QString& text)
     writeRun(run);
 }
 
+void Printer::writeIndented(int spaces, const QString& text)
+{
+    requireOpen();
+    indent_ = spaces * metrics().horizontalAdvance(u' ');
+    x_ = indent_;
+    write(text);
+    // The line after the block starts at the left edge again.
+    indent_ = 0;
+    endLine();
+}
+
 void Printer::writeRun(const QString& run)
 {
     requireOpen();
@@ -209,7 +220,7 @@ void Printer::writeRun(const QString& run)
                 hi = mid - 1;
         }
         if (lo == 0) {
-            if (x_ > 0) {
+            if (x_ > indent_) {
                 endLine();
                 continue;
             }
@@ -229,7 +240,7 @@ void Printer::endLine()
 {
     requireOpen();
     const qreal lineHeight = metrics().lineSpacing();
-    x_ = 0;
+    x_ = indent_;
     y_ += lineHeight;
     if (y_ + lineHeight > canvasSize().height()) {
         // The sheet is fed when text arrives for it, so empty lines at the end of a

@@ -51,6 +51,9 @@ public:
     // Moves one line height down; starts a new page when the next line would not fit.
     void endLine();
     void writeLine(const QString& text) { write(text); endLine(); }
+    // Writes text as a block `spaces` spaces in: every line of it, after a line feed or where
+    // a line too wide breaks, starts there. Then ends the line.
+    void writeIndented(int spaces, const QString& text);
 
 private:
     struct Item {
@@ -75,6 +78,7 @@ private:
     bool open_ = false;
     std::vector<std::vector<Item>> pages_;   // laid out while the job is open, sent at its end
     qreal x_ = 0;
+    qreal indent_ = 0;   // where a new line starts, in canvas dots
     qreal y_ = 0;
     int pendingPages_ = 0;   // pages the lines have moved on to, not yet begun
 };
