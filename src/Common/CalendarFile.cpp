@@ -6,6 +6,21 @@
 
 namespace Common {
 
+void RefuseDataFileAsCalendar(const std::string& path, const std::string& dataFile, const std::string& lockFile)
+{
+    const auto calendar = IdentityOf(path);
+    if (!calendar)
+        return;
+    const auto isOne = [&](const std::string& name) {
+        const auto identity = IdentityOf(name);
+        return identity && identity->sameFile(*calendar);
+    };
+    if (isOne(dataFile))
+        throw ECalendarError(path + " is Quorvel's data file; choose another file");
+    if (isOne(lockFile))
+        throw ECalendarError(path + " is the lock file of Quorvel's data file; choose another file");
+}
+
 std::string ReadCalendarFile(const std::string& path)
 {
     try {

@@ -170,6 +170,14 @@ FileIdentity FileIdentity::of(const struct stat& st)
     return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
+std::optional<FileIdentity> IdentityOf(const std::string& name)
+{
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity::of(st);
+}
+
 std::string FollowLinks(const std::string& name)
 {
     std::string path = name;

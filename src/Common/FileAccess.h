@@ -35,6 +35,9 @@ struct FileIdentity {
     }
 };
 
+// The file a name leads to, through its links; nothing when there is none.
+std::optional<FileIdentity> IdentityOf(const std::string& name);
+
 // Anything but a regular file where one was expected: a directory, a FIFO, a device, a
 // socket. Its message is "File access denied".
 class ENotRegularFile : public EInOutError {

@@ -112,7 +112,9 @@ void DataFile::reloadChangedFile()
 void DataFile::load()
 {
     // Until the whole file is in, a save must not replace it with what was read.
-    seen_ = Seen{absoluteName(name), std::nullopt, true};
+    seen_ = Seen{};
+    seen_.name = absoluteName(name);
+    seen_.incomplete = true;
     // One record's worth beyond a full table tells a file that is too long from a damaged tail.
     const FileContents file = ReadBounded(name, std::size_t(MaxReminders + 1) * RecordSize);
     seen_.identity = file.identity;
@@ -136,6 +138,18 @@ void DataFile::load()
     if (file.bytes.size() % RecordSize != 0)
         throw EInOutError(EInOutError::ReadBeyondEnd);
     seen_.incomplete = false;
+}
+
+bool DataFile::loadIfPresent()
+{
+    if (FileExists(name)) {
+        load();
+        return true;
+    }
+    seen_ = Seen{};
+    seen_.name = absoluteName(name);
+    seen_.absent = true;
+    return false;
 }
 
 std::string DataFile::liveRecords() const
@@ -162,17 +176,25 @@ void DataFile::save()
     AtomicWriter writer(name);
     const std::optional<FileIdentity> existing = writer.existing();
 
-    // A file that is gone holds nothing a save could destroy; it is simply written anew.
-    if (seenThisFile && seen_.identity && existing && !seen_.identity->unchangedFrom(*existing))
+    // A file that is gone holds nothing a save could destroy; it is simply written anew. One
+    // that came where there was none is another program's, a restore or a sync.
+    if (seenThisFile && existing
+        && (seen_.absent || (seen_.identity && !seen_.identity->unchangedFrom(*existing))))
         reloadChangedFile();
     if (seenThisFile && seen_.incomplete && existing) {
-        const std::string copy = keepCopyOf(writer);
+        seen_.keptCopy = absoluteName(keepCopyOf(writer));
         seen_.incomplete = false;
-        showMessage("The data file could not be read completely. A copy of it as it was is kept in "
-                    + absoluteName(copy) + "; the data file itself now holds the reminders the list shows.");
     }
     AssignIdentities({table.data(), std::size_t(recCount)});
-    seen_ = Seen{absolute, writer.replace(liveRecords()), false};
+    const std::string keptCopy = seen_.keptCopy;
+    const FileIdentity written = writer.replace(liveRecords());
+    seen_ = Seen{};
+    seen_.name = absolute;
+    seen_.identity = written;
+    // Only now is it true; a save that failed tells its own error, and the next one this.
+    if (!keptCopy.empty())
+        showMessage("The data file could not be read completely. A copy of it as it was is kept in " + keptCopy
+                    + "; the data file itself now holds the reminders the list shows.");
 }
 
 bool DataFile::create()

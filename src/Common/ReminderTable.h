@@ -94,15 +94,20 @@ public:
     // message and ends the program without writing anything.
     void load();
 
+    // Loads the file when it exists. Otherwise remembers that there was none, so that a file
+    // appearing before the next save counts as changed on disk. True when it loaded.
+    bool loadIfPresent();
+
     // Rewrites the file from the live slots, all or nothing, after giving each live reminder
     // that lacks one its identity (ReminderIdentity.h): the records go to a temporary file
     // beside it, which replaces the file only once it is completely on disk. Only a regular
     // file is ever replaced. When the file changed on disk since this object last read or
     // wrote it, writes nothing, loads it again and throws EDataFileChanged. The first save
     // after a load that did not read the whole file first keeps a copy of the file as it is
-    // ("Quorvdat.Dat.damaged", or .damaged.1, .2 ... when taken) and says where; when no copy
-    // can be made, it throws and the file stays. Temporary files left by a save that was
-    // killed are removed.
+    // ("Quorvdat.Dat.damaged", or .damaged.1, .2 ... when taken) and, once the save has
+    // succeeded, says where; when no copy can be made, it throws and the file stays. A file
+    // that appeared since a look found none counts as changed. Temporary files left by a save
+    // that was killed are removed.
     void save();
 
     // A new record with default values in slot recCount + 1, made current. False (after the
@@ -130,6 +135,8 @@ private:
         std::string name;                      // the file's name made absolute; empty: nothing seen
         std::optional<FileIdentity> identity;  // the file as last read or written
         bool incomplete = false;               // the last load did not read the whole file
+        bool absent = false;                   // the last look found no file
+        std::string keptCopy;                  // a copy made for a save that has not succeeded yet
     };
 
     [[noreturn]] void fatal(std::string_view message);
@@ -151,6 +158,7 @@ extern std::string& DataFileName;   // "Quorvdat.Dat", relative to the current d
 
 inline std::span<const TReminderRec> UsedSlots() { return ProgramData.usedSlots(); }
 inline void LoadReminders() { ProgramData.load(); }
+inline bool LoadRemindersIfPresent() { return ProgramData.loadIfPresent(); }
 inline void SaveReminders() { ProgramData.save(); }
 inline bool CreateReminder() { return ProgramData.create(); }
 inline void ChangeAndSave(int slot, const std::function<void()>& change) { ProgramData.changeAndSave(slot, change); }

@@ -4,6 +4,7 @@
 #include "Common/Errors.h"
 #include "Common/CalendarFile.h"
 #include "Common/CalendarMapping.h"
+#include "Common/DataVersion.h"
 #include "Common/ImportIntoTable.h"
 #include "Common/ReminderTable.h"
 #include "Common/TableExport.h"
@@ -99,8 +100,7 @@ int alreadyRunning(std::ostream& err)
 void loadDataFile()
 {
     try {
-        if (Common::FileExists(Common::DataFileName))
-            Common::LoadReminders();
+        Common::LoadRemindersIfPresent();
     } catch (const Common::EInOutError& e) {
         throw fileError(Common::DataFileName, e);
     }
@@ -163,7 +163,7 @@ bool NamesConsoleCommand(int argc, const char* const argv[])
 }
 
 std::optional<int> RunCalendarCommand(int argc, const char* const argv[], std::ostream& out, std::ostream& err,
-                                      const std::function<bool()>& lockDataFile)
+                                      const std::string& lockFile, const std::function<bool()>& lockDataFile)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -185,7 +185,11 @@ std::optional<int> RunCalendarCommand(int argc, const char* const argv[], std::o
         if (!lockDataFile())
             return alreadyRunning(err);
         const CommandHost host(err);
+        // Both change the data file or write from it: a record of another version stops them.
+        Common::DataVersion = Common::ProgramMajorVersion;
         try {
+            if (file != "-")
+                Common::RefuseDataFileAsCalendar(file, Common::DataFileName, lockFile);
             return exporting ? exportCalendar(file, out, err) : importCalendar(file, out);
         } catch (const DataFileRefused&) {
         } catch (const Common::EDataFileChanged&) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <string>
 
 namespace Quorvdat {
 
@@ -20,10 +21,11 @@ std::optional<int> AnswerInfoOption(int argc, const char* const argv[], std::ost
 
 // When the command line asks for --export-ics FILE (- for standard output) or --import-ics FILE,
 // runs it on the data file and returns the exit code: 0 when it succeeded, 1 when it changed
-// nothing. The report goes to out, failures to err. lockDataFile takes the data file's lock for
-// the rest of the run; false when another Quorvel holds it. Otherwise returns nothing.
+// nothing. The report goes to out, failures to err. lockDataFile takes the data file's lock,
+// the file lockFile, for the rest of the run; false when another Quorvel holds it. Otherwise
+// returns nothing.
 std::optional<int> RunCalendarCommand(int argc, const char* const argv[], std::ostream& out, std::ostream& err,
-                                      const std::function<bool()>& lockDataFile);
+                                      const std::string& lockFile, const std::function<bool()>& lockDataFile);
 
 // When the command line asks for --sync [URL], takes the data file's lock (as lockDataFile
 // above) and runs the sync program with the arguments; returns its exit code. Otherwise

@@ -34,14 +34,15 @@ int main(int argc, char* argv[])
             return *code;
         // These commands hold the data file's lock while they work, as the program does.
         std::optional<Common::LockFile> calendarLock;
-        const auto lockDataFile = [&calendarLock] {
-            const QString lockFile = Gui::InstanceLock::lockFileFor(Gui::FromRecord(Common::DefaultDataFileName));
+        const QString lockFile = Gui::InstanceLock::lockFileFor(Gui::FromRecord(Common::DefaultDataFileName));
+        const auto lockDataFile = [&calendarLock, &lockFile] {
             calendarLock.emplace(QFile::encodeName(lockFile).toStdString());
             // Where no lock can be made at all, the save's change check still guards the file.
             const auto state = calendarLock->tryLock();
             return state == Common::LockFile::State::Taken || state == Common::LockFile::State::Unusable;
         };
-        if (const auto code = Quorvdat::RunCalendarCommand(argc, argv, out, err, lockDataFile))
+        if (const auto code = Quorvdat::RunCalendarCommand(argc, argv, out, err, QFile::encodeName(lockFile).toStdString(),
+                                                           lockDataFile))
             return *code;
         if (const auto code = Quorvdat::RunSyncCommand(argc, argv, err, lockDataFile))
             return *code;

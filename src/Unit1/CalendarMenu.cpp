@@ -2,6 +2,7 @@
 #include "Unit1/CalendarMenu.h"
 
 #include "Common/Gui/ErrorGuard.h"
+#include "Common/Gui/InstanceLock.h"
 #include "Common/Gui/MessageBoxes.h"
 #include "Common/CalendarFile.h"
 #include "Common/CalendarMapping.h"
@@ -146,6 +147,14 @@ private:
     TfrmGrid& window_;
 };
 
+// The data file and its lock are no calendar, however they are named.
+void refuseDataFile(const std::string& path)
+{
+    Common::RefuseDataFileAsCalendar(
+        path, Common::DataFileName,
+        QFile::encodeName(Gui::InstanceLock::lockFileFor(QFile::decodeName(Common::DataFileName.c_str()))).toStdString());
+}
+
 } // namespace
 
 QString ReportText(const QStringList& lines)
@@ -209,7 +218,12 @@ void ExportToICalendar(TfrmGrid& window)
             return;
         }
         try {
-            Common::WriteCalendarFile(QFile::encodeName(file).toStdString(), result.text);
+            const std::string path = QFile::encodeName(file).toStdString();
+            refuseDataFile(path);
+            Common::WriteCalendarFile(path, result.text);
+        } catch (const Common::ECalendarError& e) {
+            Gui::ShowWarning(QString::fromUtf8(e.what()));
+            return;
         } catch (const Common::EInOutError& e) {
             Gui::ShowWarning(file + QStringLiteral(": ") + QString::fromUtf8(e.what()));
             return;
@@ -230,10 +244,8 @@ void ImportCalendar(TfrmGrid& window, const QString& file)
 {
     Gui::Guarded([&] {
         // The import adds to what the file holds, and the list shows the file again afterwards.
-        if (Common::FileExists(Common::DataFileName)) {
-            Common::LoadReminders();
+        if (Common::LoadRemindersIfPresent())
             window.TableLoaded();
-        }
         const std::string path = QFile::encodeName(file).toStdString();
         // A large file takes a while: after a moment the import shows how far it has come, and
         // Cancel stops it with nothing changed. The dialog closes as the import ends.
@@ -252,6 +264,7 @@ void ImportCalendar(TfrmGrid& window, const QString& file)
         };
         Common::CalendarImport result;
         try {
+            refuseDataFile(path);
             result = importWithProgress();
         } catch (const Common::EImportCancelled&) {
             window.Refresh({});

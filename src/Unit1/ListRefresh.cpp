@@ -65,9 +65,7 @@ std::vector<int> liveSlots()
 // The table as the file holds it; empty when there is no file, since nothing was saved.
 void reloadTable()
 {
-    if (Common::FileExists(Common::DataFileName))
-        Common::LoadReminders();
-    else
+    if (!Common::LoadRemindersIfPresent())
         Common::RecCount = 0;
 }
 

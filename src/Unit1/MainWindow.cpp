@@ -349,8 +349,7 @@ void TfrmGrid::FormCreate(const QStringList& arguments)
             endProgram = Unit3::CommandLineCheck();
             return;
         }
-        if (Common::FileExists(Common::DataFileName))
-            Common::LoadReminders();
+        Common::LoadRemindersIfPresent();
         TableLoaded();
         VInfoF::ReadVersionInfo();
         setWindowTitle(Gui::FromRecord(Common::DataFileName));
@@ -371,10 +370,8 @@ void TfrmGrid::FormActivate()
         StringGrid1->setColumnWidth(2, NotesWidth + extraWidth_);
         StringGrid1->setHorizontalHeaderLabels(
             {QStringLiteral("Text"), QStringLiteral("Date"), QStringLiteral("Notes")});
-        if (Common::FileExists(Common::DataFileName)) {
-            Common::LoadReminders();
+        if (Common::LoadRemindersIfPresent())
             TableLoaded();
-        }
         ShowReminderList();
     });
 }

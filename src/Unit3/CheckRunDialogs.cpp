@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit3/CheckRunDialogs.h"
 
+#include "Common/DataVersion.h"
 #include "Common/Errors.h"
 #include "Common/Gui/ErrorGuard.h"
 #include "Common/Gui/MessageBoxes.h"
@@ -67,11 +68,12 @@ bool CheckRemindersAndSave(CheckRunDialogs& dialogs)
 
 bool CommandLineCheck()
 {
-    if (!Common::FileExists(Common::DataFileName)) {
+    // The run rewrites the file: a record of another version must stop it first.
+    Common::DataVersion = Common::ProgramMajorVersion;
+    if (!Common::LoadRemindersIfPresent()) {
         Common::SaveReminders();
         return true;
     }
-    Common::LoadReminders();
     // Saves what the user confirmed also when an error ends the run.
     CheckRunDialogs dialogs;
     return CheckRemindersAndSave(dialogs);

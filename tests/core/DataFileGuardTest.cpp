@@ -241,3 +241,31 @@ TEST_F(DataFileGuardTest, SaveRemovesOnlyItsOwnLeftoverTemporaryFiles)
     EXPECT_TRUE(fs::exists("sub/.Quorvdat.Dat.quorvel-save-Sub123"));
     EXPECT_EQ(ReadDataFile().size(), 2u);
 }
+
+TEST(DataFileAppearing, AFileThatCameWhereThereWasNoneIsAChangeOnDisk)
+{
+    ScratchDirectory dir;
+    DataFile file;
+    RecordingHost<ProgramEnded> host(file);
+    ASSERT_FALSE(file.loadIfPresent());
+    ASSERT_TRUE(file.create());
+    // A backup is restored, or a sync tool brings the file, while the program is open.
+    const std::string restored = RecordBytes({MakeRecord({.text = "Restored 1"}), MakeRecord({.text = "Restored 2"})});
+    WriteFile("Quorvdat.Dat", restored);
+
+    EXPECT_THROW(file.save(), EDataFileChanged);
+    EXPECT_EQ(ReadFile("Quorvdat.Dat"), restored);
+    EXPECT_EQ(host.reloads, 1);
+    ASSERT_EQ(file.recCount, 2);
+    EXPECT_EQ(file.table[2].ReminderText.view(), "Restored 2");
+
+    // Where the file stays away, the save simply makes it; one removed after a load is made anew.
+    ScratchDirectory other;
+    DataFile fresh;
+    ASSERT_FALSE(fresh.loadIfPresent());
+    ASSERT_TRUE(fresh.create());
+    fresh.save();
+    ASSERT_TRUE(fs::remove("Quorvdat.Dat"));
+    fresh.save();
+    EXPECT_EQ(ReadFile("Quorvdat.Dat").size(), RecordSize);
+}

@@ -55,7 +55,7 @@ std::vector<Writer> writers()
              WriteDataFile(Table);
              const char* argv[] = {"quorvel", "--export-ics", "out.ics"};
              std::ostringstream out, err;
-             Quorvdat::RunCalendarCommand(3, argv, out, err, [] { return true; });
+             Quorvdat::RunCalendarCommand(3, argv, out, err, ".Quorvdat.Dat.lock", [] { return true; });
              const std::string e = err.str();
              const std::string prefix = "quorvel: out.ics: ";
              return e.starts_with(prefix) ? e.substr(prefix.size(), e.size() - prefix.size() - 1) : e;

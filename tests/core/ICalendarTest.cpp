@@ -866,7 +866,7 @@ protected:
         args.insert(args.begin(), "quorvel");
         out_.str({});
         err_.str({});
-        const auto code = Quorvdat::RunCalendarCommand(int(args.size()), args.data(), out_, err_,
+        const auto code = Quorvdat::RunCalendarCommand(int(args.size()), args.data(), out_, err_, ".Quorvdat.Dat.lock",
                                                        [this] { return !locked_; });
         EXPECT_TRUE(code.has_value());
         return code.value_or(-1);
@@ -1016,7 +1016,7 @@ TEST_F(CalendarCommand, OtherArgumentsAreLeftToStartUp)
     for (const std::vector<const char*>& args : {std::vector<const char*>{"quorvel"}, {"quorvel", "C"},
                                                  {"quorvel", "--", "--export-ics", "x"}}) {
         std::ostringstream out, err;
-        EXPECT_FALSE(Quorvdat::RunCalendarCommand(int(args.size()), args.data(), out, err, [] {
+        EXPECT_FALSE(Quorvdat::RunCalendarCommand(int(args.size()), args.data(), out, err, ".Quorvdat.Dat.lock", [] {
                          ADD_FAILURE() << "took the lock";
                          return true;
                      }).has_value());

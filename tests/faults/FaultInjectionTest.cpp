@@ -215,6 +215,27 @@ TEST_F(FaultInjection, UnreadableFileIsNotReplacedByWhatLittleWasRead)
     EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{{(dir.path() / DataFileName).string(), saved}}));
 }
 
+TEST_F(FaultInjection, TheDamagedFilesCopyIsAnnouncedOnlyOnceTheSaveHasSucceeded)
+{
+    const std::string damaged = RecordBytes(someRecords(2, "Saved")) + std::string(100, 'x');
+    WriteFile(DataFileName, damaged);
+    // Room for the copy, none for the save after it.
+    const RunResult full = runDriver({"add", DataFileName}, {{"LD_PRELOAD", WRITE_FAIL_SHIM},
+                                                              {"QUORVEL_DISK_BYTES", std::to_string(damaged.size())},
+                                                              {"ASAN_OPTIONS", asanOptionsWithShim()}});
+    EXPECT_EQ(full.output, "Read beyond end of file\nDisk full\n");
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{
+                                        {(dir.path() / DataFileName).string(), damaged},
+                                        {(dir.path() / "Quorvdat.Dat.damaged").string(), damaged}}));
+
+    const RunResult saved = runDriver({"add", DataFileName}, {});
+    EXPECT_EQ(saved.output, "Read beyond end of file\nMessage: The data file could not be read completely. A copy of "
+                            "it as it was is kept in " + (dir.path() / "Quorvdat.Dat.damaged.1").string()
+                                + "; the data file itself now holds the reminders the list shows.\nSaved\n");
+    EXPECT_EQ(ReadFile(DataFileName).size(), 3 * RecordSize);
+}
+
 TEST_F(FaultInjection, DamagedOrUnusableDataFilesGetTheirMessageAndStayAsTheyAre)
 {
     const std::vector<TReminderRec> saved = someRecords(2, "On disk");

@@ -7,6 +7,7 @@
 //                                     those of file B, then A again, and so on until killed
 //   save_driver add DATAFILE          load (printing its error, if any), add a record, save;
 //                                     prints "Saved" or the save's error
+// Messages for the user are printed as "Message: " and the text.
 
 #include "Common/Errors.h"
 #include "Common/ReminderTable.h"
@@ -74,8 +75,15 @@ int add()
 
 } // namespace
 
+// Where a user would see a box.
+class PrintedMessages final : public DataFileHostLayer {
+public:
+    void ShowMessage(const std::string& text) override { std::printf("Message: %s\n", text.c_str()); }
+};
+
 int main(int argc, char** argv)
 {
+    const PrintedMessages messages;
     const std::string mode = argc > 2 ? argv[1] : "";
     if (!((mode == "change" || mode == "add") && argc == 3) && !(mode == "alternate" && argc == 5)) {
         std::fprintf(stderr, "usage: save_driver change|add DATAFILE | alternate DATAFILE A B\n");

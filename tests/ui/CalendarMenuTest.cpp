@@ -240,6 +240,23 @@ TEST_F(CalendarMenuTest, CancelWhileALargeFileImportsChangesNothing)
     EXPECT_EQ(gridTexts(), QStringList{QStringLiteral("Keep me 01/15/2025")});
 }
 
+TEST_F(CalendarMenuTest, TheDataFileIsNoPlaceForACalendar)
+{
+    open({MakeRecord({.text = "Keep me"})});
+    const std::string before = ReadFile(Common::DataFileName);
+    std::filesystem::create_symlink(Common::DataFileName, "reminders.ics");
+    for (const char* action : {"mnuExportICalendar", "mnuImportICalendar"}) {
+        SCOPED_TRACE(action);
+        Gui::MessageBoxScript::clear();
+        answer_ = QStringLiteral("reminders.ics");
+        choose(action);
+        EXPECT_EQ(onlyBox().kind, Gui::BoxKind::Warning);
+        EXPECT_EQ(onlyBox().text, QStringLiteral("reminders.ics is Quorvel's data file; choose another file"));
+        EXPECT_EQ(ReadFile(Common::DataFileName), before);
+        EXPECT_EQ(gridTexts(), QStringList{QStringLiteral("Keep me 01/15/2025")});
+    }
+}
+
 TEST_F(CalendarMenuTest, FailedSaveShowsTheErrorAndKeepsTheList)
 {
     open({MakeRecord({.text = "Keep me"})});

@@ -216,4 +216,17 @@ TEST_F(CommandLineCheckTest, WithoutADisplayOneLineSaysSoAndTheFileIsLeftAlone)
     }
 }
 
+TEST_F(CommandLineCheckTest, ARecordOfAnotherVersionStopsTheCheckBeforeAnyChange)
+{
+    // Both reminders are due and the first expired: a run would change the file.
+    const std::string file = RecordBytes({MakeRecord({.text = "Expired", .end = "01/01/2025"}),
+                                          MakeRecord({.text = "Old", .version = 1})});
+    WriteFile(dir_.path() / "Quorvdat.Dat", file);
+
+    const Outcome out = check(QStringLiteral("yes"));
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(out.shown, QStringList({QStringLiteral("Message: ") + QString::fromLatin1(Common::WrongVersionMessage)}));
+    EXPECT_EQ(ReadFile(dir_.path() / "Quorvdat.Dat"), file);
+}
+
 } // namespace

@@ -199,6 +199,27 @@ TEST_F(DataIntegrityTest, ChangedFileIsNotOverwrittenAndTheListShowsItAsItIs)
     EXPECT_EQ(rows, QStringList({"Theirs 1", "Theirs 2", "Theirs 3"}));
 }
 
+TEST_F(DataIntegrityTest, FileThatAppearsAfterStartIsNotOverwrittenAndTheListShowsIt)
+{
+    Unit1::TfrmGrid& w = CreateAndShow();
+    ASSERT_EQ(w.RowCount(), 0);
+    // A backup is restored into the folder while the window is open.
+    const std::string restored = RecordBytes({MakeRecord({.text = "Restored 1"}), MakeRecord({.text = "Restored 2"})});
+    WriteFile(Common::DataFileName, restored);
+    Gui::MessageBoxScript::clear();
+
+    ScriptedUser user({typeAndAdd(QStringLiteral("Added"), QString())});
+    w.btnAddRem->click();
+
+    EXPECT_EQ(ReadFile(Common::DataFileName), restored);
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_EQ(boxes()[0].text, Gui::FromRecord(Common::DataFileChangedMessage));
+    QStringList rows;
+    for (int r = 0; r < w.RowCount(); ++r)
+        rows << w.StringGrid1->item(r, 0)->text();
+    EXPECT_EQ(rows, QStringList({"Restored 1", "Restored 2"}));
+}
+
 TEST_F(DataIntegrityTest, FifoInPlaceOfTheDataFileIsRefusedInBothModes)
 {
     for (const QStringList& arguments : {QStringList{"quorvel"}, QStringList{"quorvel", "C"}}) {

@@ -459,8 +459,9 @@ TEST(CommandLine, FirstArgumentStartingWithCSelectsTheCheckRun)
 
 TEST_F(MainWindowTest, CheckModeSavesAndEndsBeforeAnyWindow)
 {
+    // A version-2 record is accepted and kept as it is; another version would stop the run.
     WriteDataFile({Rec("kept"), Rec("gone", 3, 1),
-                   Rec("old version", 1)});
+                   Rec("old version", 2)});
     // Both live reminders are due today; the user ignores them.
     QStringList shown;
     Gui::SetModalDriverForTesting([&](QDialog& form) {
@@ -473,7 +474,8 @@ TEST_F(MainWindowTest, CheckModeSavesAndEndsBeforeAnyWindow)
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[0].ReminderText.str(), "kept");
     EXPECT_EQ(saved[1].ReminderText.str(), "old version");
-    EXPECT_EQ(Common::DataVersion, 0);
+    EXPECT_EQ(saved[1].RecVersion, 2);
+    EXPECT_EQ(Common::DataVersion, 3);
     EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
 }
 
@@ -522,7 +524,8 @@ TEST_F(MainWindowTest, FailedStartUpLoadOpensTheWindowWithItsDesignCaptions)
         EXPECT_EQ(Gui::MessageBoxScript::shown()[0].kind, Gui::BoxKind::Error);
         EXPECT_EQ(w.windowTitle(), "(data file name)");
         EXPECT_EQ(w.lblVers->text(), "(version)");
-        EXPECT_EQ(Common::DataVersion, 0);
+        // The check run knows its version before it reads; the window learns it after the load.
+        EXPECT_EQ(Common::DataVersion, arguments.size() > 1 ? 3 : 0);
         EXPECT_TRUE(std::filesystem::is_directory(Common::DataFileName));
     }
 }
