@@ -15,7 +15,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QTimer>
-#include <QWidget>   // InstanceLock.h keeps a pointer to one
+#include <QWidget>   // for the window pointer InstanceLock.h keeps
 
 #include <exception>
 #include <string_view>

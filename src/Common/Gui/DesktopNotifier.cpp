@@ -41,10 +41,13 @@ bool DesktopNotifier::connectToServer()
     hasButtons_ = capabilities.value().contains(QStringLiteral("actions"));
     showsMarkup_ = capabilities.value().contains(QStringLiteral("body-markup"));
     // The answers to a notice come as signals from the server, taken only from its owner.
-    bus_.connect(Service, Path, Interface, QStringLiteral("ActionInvoked"), this,
-                 SLOT(actionInvoked(uint, QString)));
-    bus_.connect(Service, Path, Interface, QStringLiteral("NotificationClosed"), this,
-                 SLOT(notificationClosed(uint, uint)));
+    if (!listening_) {
+        bus_.connect(Service, Path, Interface, QStringLiteral("ActionInvoked"), this,
+                     SLOT(actionInvoked(uint, QString)));
+        bus_.connect(Service, Path, Interface, QStringLiteral("NotificationClosed"), this,
+                     SLOT(notificationClosed(uint, uint)));
+        listening_ = true;
+    }
     return true;
 }
 

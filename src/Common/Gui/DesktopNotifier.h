@@ -16,8 +16,9 @@ class DesktopNotifier : public QObject {
 public:
     explicit DesktopNotifier(QObject* parent = nullptr);
 
-    // Asks the server what it can do. False when there is no session bus, or nothing owns (or
-    // can be started for) the notification service.
+    // Asks the server what it can do, before each notice (the server may have changed). False
+    // when there is no session bus, or nothing owns (or can be started for) the notification
+    // service.
     bool connectToServer();
     // The server shows buttons; without them a click on the notice does nothing for us.
     bool serverHasButtons() const { return hasButtons_; }
@@ -41,6 +42,7 @@ private:
     QDBusConnection bus_;
     bool hasButtons_ = false;
     bool showsMarkup_ = false;
+    bool listening_ = false;   // to the server's signals, from the first connection on
     uint id_ = 0;   // the server's number for the notice shown; 0 before and after
 };
 
