@@ -32,26 +32,6 @@ std::uint32_t word(const std::uint8_t* data, std::size_t size, std::size_t at)
     return n;
 }
 
-// The fewest days one step of the rule can move forward, so that the distance can be cut to
-// what the walk manages: the record then still runs, only from nearer.
-std::int64_t shortestStep(const TReminderRec& r)
-{
-    switch (r.Frequency) {
-    case frDaily: return 1;
-    case frWeekly: return 7;
-    case frBiWeekly: return 14;
-    case frEveryNDays: return std::max<std::int64_t>(1, r.FreqInt);
-    case frEveryNWeeks: return std::max<std::int64_t>(1, 7 * std::int64_t(r.FreqInt));
-    case frMonthly:
-    case frLastDayOfMonth: return 28;
-    case frSemiAnnually: return 181;
-    case frAnnually: return 365;
-    case frEveryNMonths: return std::max<std::int64_t>(1, 28 * std::int64_t(r.FreqInt));
-    case frEveryNYears: return std::max<std::int64_t>(1, 365 * std::int64_t(r.FreqInt));
-    default: return 1;
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -65,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Date first = MakeDate(1, 1, 1), last = MakeDate(9999, 12, 31);
     const Date today = first + std::chrono::days(word(data, size, RecordSize) % std::uint32_t((last - first).count() + 1));
     std::int64_t back = word(data, size, RecordSize + 4) % 3652425;   // up to ten thousand years
-    back = std::min({back, (today - first).count(), MaxCalls * shortestStep(rec)});
+    // Cut to what the walk manages: the record still runs, only from nearer.
+    back = std::min({back, (today - first).count(), MaxCalls * TestSupport::ShortestStep(rec)});
     rec.StartDate = FormatDateText(today - std::chrono::days(back));
     if (!TryParseDateText(rec.EndDate.view()))
         rec.EndDate = "12/31/9999";

@@ -3,10 +3,11 @@
 // on an arbitrary day (bytes 0-3), with a scripted user whose answers come from bytes 4-7: it
 // acknowledges, prints or edits (changing nothing) for a bounded number of showings, then
 // ignores or stops. Properties: the run ends within that bound; nothing but StartDate and
-// Deleted changes; a deleted reminder stays deleted; a date that parsed still parses. And
-// what is due is what the run brings: on the same table, a user who ignores every reminder
-// and keeps every expired one is shown exactly the due ones and asked about the expired ones,
-// and working them out changes nothing.
+// Deleted changes (and the number a save gives a reminder that has none of its own); a
+// deleted reminder stays deleted; a date that parsed still parses. And what is due is what the
+// run brings: on the same table, a user who ignores every reminder and keeps every expired one
+// is shown exactly the due ones and asked about the expired ones, and working them out changes
+// nothing.
 
 #include "FuzzSupport.h"
 
@@ -14,9 +15,11 @@
 #include "Common/DateText.h"
 #include "Common/DueReminders.h"
 #include "Common/Errors.h"
+#include "Common/ReminderIdentity.h"
 #include "Common/ReminderTable.h"
 #include "Common/SharedState.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -156,7 +159,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int slot = 1; slot <= RecCount; ++slot) {
         const TReminderRec& was = before[std::size_t(slot - 1)];
         const TReminderRec& now = Reminders[slot];
-        FUZZ_CHECK(FuzzSupport::OnlyDateAndMarkDiffer(was, now));
+        // A save gives a reminder without a number of its own (none, or an earlier one's) one.
+        const Identity id = IdentityOf(was);
+        const bool ownNumber = id != 0 && std::none_of(before.begin(), before.begin() + (slot - 1),
+                                                       [id](const TReminderRec& r) { return IdentityOf(r) == id; });
+        TReminderRec seen = now;
+        if (!ownNumber)
+            SetIdentity(seen, id);
+        FUZZ_CHECK(FuzzSupport::OnlyDateAndMarkDiffer(was, seen));
         if (was.isDeleted())
             FUZZ_CHECK(std::memcmp(&was, &now, RecordSize) == 0);
         if (TryParseDateText(was.StartDate.view()))

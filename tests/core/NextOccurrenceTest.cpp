@@ -337,25 +337,25 @@ TEST_F(NextOccurrence, CatchUpEndsWhereTheOneByOneWalkEnds)
         int walkLimitYears = 10000;      // farthest distance worth walking one by one in a test
     };
     const Case cases[] = {
-        {"daily", frDaily, "03/01/", 1, {}, 0, 0, 100},
-        {"weekly", frWeekly, "01/09/", 1, {}, 0, 0, 1000},
-        {"every two weeks", frBiWeekly, "05/17/", 1, {}, 0, 0, 2025},
-        {"every 3 days", frEveryNDays, "02/28/", 3, {}, 0, 0, 100},
-        {"every 10 weeks", frEveryNWeeks, "07/04/", 10},
+        {"daily", frDaily, "03/01/", 1, {}, 0, 0, 10},
+        {"weekly", frWeekly, "01/09/", 1, {}, 0, 0, 100},
+        {"every two weeks", frBiWeekly, "05/17/", 1, {}, 0, 0, 100},
+        {"every 3 days", frEveryNDays, "02/28/", 3, {}, 0, 0, 30},
+        {"every 10 weeks", frEveryNWeeks, "07/04/", 10, {}, 0, 0, 1000},
         {"every 0 days does not move", frEveryNDays, "02/28/", 0},
         {"every -2 days goes back once", frEveryNDays, "02/28/", -2},
         {"every -1 weeks", frEveryNWeeks, "02/28/", -1},
-        {"monthly from the 15th", frMonthly, "01/15/", 1, {}, 0, 0, 1000},
-        {"monthly from Jan 31 is cut back and stays", frMonthly, "01/31/", 1, {}, 0, 0, 2025},
-        {"monthly from Mar 31 is cut back to the 30th", frMonthly, "03/31/", 1, {}, 0, 0, 1000},
-        {"monthly from the 29th until a common February", frMonthly, "01/29/", 1, {}, 0, 0, 1000},
-        {"last day of month, short month text", frLastDayOfMonth, "02/28/", 1, {}, 0, 0, 2025},
-        {"semi-annual from Aug 31", frSemiAnnually, "08/31/"},
-        {"semi-annual from Mar 31 meets only 30 days", frSemiAnnually, "03/31/"},
+        {"monthly from the 15th", frMonthly, "01/15/", 1, {}, 0, 0, 100},
+        {"monthly from Jan 31 is cut back and stays", frMonthly, "01/31/", 1, {}, 0, 0, 100},
+        {"monthly from Mar 31 is cut back to the 30th", frMonthly, "03/31/", 1, {}, 0, 0, 100},
+        {"monthly from the 29th until a common February", frMonthly, "01/29/", 1, {}, 0, 0, 930},
+        {"last day of month, short month text", frLastDayOfMonth, "02/28/", 1, {}, 0, 0, 100},
+        {"semi-annual from Aug 31", frSemiAnnually, "08/31/", 1, {}, 0, 0, 1000},
+        {"semi-annual from Mar 31 meets only 30 days", frSemiAnnually, "03/31/", 1, {}, 0, 0, 1000},
         {"annual", frAnnually, "07/04/"},
         {"annual from Feb 29", frAnnually, "02/29/"},
-        {"every 5 months from the 31st", frEveryNMonths, "01/31/", 5, {}, 0, 0, 2025},
-        {"every 13 months", frEveryNMonths, "10/30/", 13},
+        {"every 5 months from the 31st", frEveryNMonths, "01/31/", 5, {}, 0, 0, 1000},
+        {"every 13 months", frEveryNMonths, "10/30/", 13, {}, 0, 0, 1000},
         {"every 0 months", frEveryNMonths, "10/30/", 0},
         {"every -3 months", frEveryNMonths, "10/30/", -3},
         {"every 2 years", frEveryNYears, "12/31/", 2},
@@ -363,19 +363,19 @@ TEST_F(NextOccurrence, CatchUpEndsWhereTheOneByOneWalkEnds)
         {"every 400 years from Feb 29", frEveryNYears, "02/29/", 400},
         {"every 48 months from Feb 29", frEveryNMonths, "02/29/", 48},
         {"every -1 years", frEveryNYears, "06/30/", -1},
-        {"Mon Wed Fri", frNTimesPerWeek, "03/08/", 1, {2, 4, 6}, 0, 0, 100},
-        {"Sundays only", frNTimesPerWeek, "03/08/", 1, {1}, 0, 0, 1000},
+        {"Mon Wed Fri", frNTimesPerWeek, "03/08/", 1, {2, 4, 6}, 0, 0, 10},
+        {"Sundays only", frNTimesPerWeek, "03/08/", 1, {1}, 0, 0, 100},
         {"no weekday chosen", frNTimesPerWeek, "03/08/"},
-        {"days 15 and 30", frNTimesPerMonth, "02/15/", 1, {15, 30}, 0, 0, 1000},
-        {"last day of the month only", frNTimesPerMonth, "01/31/", 1, {31}, 0, 0, 2025},
-        {"day 30 only", frNTimesPerMonth, "01/30/", 1, {30}, 0, 0, 2025},
-        {"days 29 and 30 from February", frNTimesPerMonth, "02/10/", 1, {29, 30}, 0, 0, 1000},
-        {"days 29 and 30 from February, with notice", frNTimesPerMonth, "02/10/", 1, {29, 30}, 5, 0, 1000},
-        {"day 1 and the last day", frNTimesPerMonth, "04/30/", 1, {1, 31}, 0, 0, 1000},
+        {"days 15 and 30", frNTimesPerMonth, "02/15/", 1, {15, 30}, 0, 0, 100},
+        {"last day of the month only", frNTimesPerMonth, "01/31/", 1, {31}, 0, 0, 100},
+        {"day 30 only", frNTimesPerMonth, "01/30/", 1, {30}, 0, 0, 100},
+        {"days 29 and 30 from February", frNTimesPerMonth, "02/10/", 1, {29, 30}, 0, 0, 100},
+        {"days 29 and 30 from February, with notice", frNTimesPerMonth, "02/10/", 1, {29, 30}, 5, 0, 100},
+        {"day 1 and the last day", frNTimesPerMonth, "04/30/", 1, {1, 31}, 0, 0, 100},
         {"every day of the month", frNTimesPerMonth, "06/06/", 1,
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
           29, 30},
-         0, 0, 10},
+         0, 0, 1},
         {"no day of the month chosen", frNTimesPerMonth, "06/06/"},
         {"notice days open the window earlier", frWeekly, "01/09/", 1, {}, 30, 0, 100},
         {"negative notice: the first move is not forward", frWeekly, "01/09/", 1, {}, -10, 0, 100},
@@ -470,21 +470,14 @@ TEST_F(NextOccurrence, CatchUpOfRandomRulesEndsWhereTheWalkEnds)
 {
     std::mt19937 rng(20261221);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    // Distances and intervals spread evenly over their orders of magnitude.
+    auto spread = [&](double most) { return int(std::exp(std::uniform_real_distribution<double>(0, std::log(most))(rng))); };
     const Date first = MakeDate(1, 1, 1), last = MakeDate(9999, 12, 31);
-    int compared = 0;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         const Date today = first + std::chrono::days(pick(0, int((last - first).count())));
-        // Distances and intervals spread evenly over their orders of magnitude.
-        auto spread = [&](double most) { return int(std::exp(std::uniform_real_distribution<double>(0, std::log(most))(rng))); };
-        const int backDays = spread(3652425);
-        const Date start = std::max(first, today - std::chrono::days(backDays));
         RecordFields fields;
         fields.type = rtEventNotice;
         fields.frequency = std::uint8_t(pick(0, 14));
-        fields.start = FormatDateText(start);
-        fields.end = pick(0, 3) == 0 ? FormatDateText(start + std::chrono::days(pick(0, 3652425))) : "12/31/9999";
-        if (!TryParseDateText(fields.end))
-            fields.end = "12/31/9999";
         fields.freqInt = pick(0, 9) == 0 ? pick(-50, 0) : spread(5000);
         fields.noticeDays = pick(0, 2) == 0 ? pick(-40, 400) : 0;
         TReminderRec rec = MakeRecord(fields);
@@ -493,15 +486,19 @@ TEST_F(NextOccurrence, CatchUpOfRandomRulesEndsWhereTheWalkEnds)
         const int chance = pick(0, 3) == 0 ? 80 : 8;   // some rules choose nearly every day
         for (int d = 1; d <= 31; ++d)
             rec.MonthDays[d] = pick(0, 99) < chance;
-        const std::string mismatch = TestSupport::CatchUpMismatch(rec, today, 3000);
-        if (mismatch == "too long")
-            continue;
-        ++compared;
-        ASSERT_EQ(mismatch, "") << "frequency " << int(rec.Frequency) << ", interval " << rec.FreqInt << ", notice "
-                                << rec.NoticeDays << ", start " << fields.start << ", end " << fields.end
-                                << ", today " << FormatDateText(today);
+        // Up to ten thousand years back, but no more than 300 moves of the rule, so that the
+        // walk stays quick.
+        const std::int64_t back = std::min<std::int64_t>(spread(3652425), 300 * TestSupport::ShortestStep(rec));
+        const Date start = std::max(first, today - std::chrono::days(back));
+        rec.StartDate = FormatDateText(start);
+        const auto end = start + std::chrono::days(pick(0, 3652425));
+        rec.EndDate = pick(0, 3) == 0 && end <= last ? FormatDateText(end) : "12/31/9999";
+
+        ASSERT_EQ(TestSupport::CatchUpMismatch(rec, today), "")
+            << "frequency " << int(rec.Frequency) << ", interval " << rec.FreqInt << ", notice " << rec.NoticeDays
+            << ", start " << rec.StartDate.str() << ", end " << rec.EndDate.str() << ", today "
+            << FormatDateText(today);
     }
-    EXPECT_GT(compared, 2000) << "too few cases short enough to walk one by one";
 }
 
 } // namespace

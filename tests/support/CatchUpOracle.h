@@ -8,6 +8,7 @@
 #include "Common/NextOccurrence.h"
 #include "Common/Record.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +35,26 @@ inline std::optional<Common::CaughtUp> CatchUpOneByOne(Common::TReminderRec& r, 
             break;
     }
     return CaughtUp{ParseDateText(r.StartDate.view()), next};
+}
+
+// The fewest days one move of the rule can bring a reminder forward, so that a test can keep
+// the one-by-one walk to a number of calls by the distance it starts from.
+inline std::int64_t ShortestStep(const Common::TReminderRec& r)
+{
+    using namespace Common;
+    switch (r.Frequency) {
+    case frWeekly: return 7;
+    case frBiWeekly: return 14;
+    case frEveryNDays: return std::max<std::int64_t>(1, r.FreqInt);
+    case frEveryNWeeks: return std::max<std::int64_t>(1, 7 * std::int64_t(r.FreqInt));
+    case frMonthly:
+    case frLastDayOfMonth: return 28;
+    case frSemiAnnually: return 181;
+    case frAnnually: return 365;
+    case frEveryNMonths: return std::max<std::int64_t>(1, 28 * std::int64_t(r.FreqInt));
+    case frEveryNYears: return std::max<std::int64_t>(1, 365 * std::int64_t(r.FreqInt));
+    default: return 1;
+    }
 }
 
 // Both catch-ups of the reminder (whose dates must be valid) on the given day, from the state
