@@ -144,8 +144,8 @@ SyncSummary RunSync(DataFile& file, CalDavClient& client, const QUrl& collection
     ReminderTable& table = file.table;
     std::int32_t& count = file.recCount;
     count = 0;
-    if (FileExists(dataFile))
-        file.load();
+    // A file that appears while the server is read is another program's: the save says so.
+    file.loadIfPresent();
     const bool identitiesAdded = AssignIdentities(std::span(table.data(), std::size_t(count))) > 0;
     const std::string collectionText = collection.toString().toStdString();
     SyncState state = LoadSyncState(dataFile);

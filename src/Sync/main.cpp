@@ -2,6 +2,7 @@
 // quorvel-sync: `quorvel --sync [URL]`, run by Quorvel (which holds the data file's lock) on
 // the data file in the current directory.
 
+#include "Common/DataVersion.h"
 #include "Common/Errors.h"
 #include "Common/ReminderTable.h"
 #include "Common/SyncSettings.h"
@@ -78,6 +79,8 @@ std::optional<Arguments> parse(int argc, char* argv[])
 
 int sync(Common::DataFile& file, const Arguments& args)
 {
+    // The sync rewrites the file: a record of another version must stop it before it reads on.
+    Common::DataVersion = Common::ProgramMajorVersion;
     const std::string dataFile = file.name;
     const auto settings = Common::LoadSyncSettings(dataFile);
     QUrl url;
