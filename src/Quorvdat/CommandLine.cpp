@@ -149,8 +149,48 @@ int importCalendar(const std::string& file, std::ostream& out)
 
 } // namespace
 
+namespace {
+
+// The long options: ours, and those Qt takes itself (it reads "--style" as "-style").
+constexpr std::string_view KnownOptions[] = {
+    "help", "version", "notify", "export-ics", "import-ics", "sync", "password-stdin", "keep-quorvel",
+    "keep-server", "keep-both",
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle", "reverse", "session", "display", "geometry", "style", "stylesheet",
+    "widgetcount", "nograb", "dograb", "title", "name", "visual", "ncols", "cmap", "im", "inputstyle",
+    "fn", "font", "bg", "background", "fg", "foreground", "btn", "button", "testability"};
+
+// The first "--option" that is none of the known ones; empty when there is none.
+std::string_view unknownOption(int argc, const char* const argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        if (!arg.starts_with("--"))
+            continue;
+        const std::string_view name = arg.substr(2, arg.find('=') - 2);
+        if (std::find(std::begin(KnownOptions), std::end(KnownOptions), name) == std::end(KnownOptions))
+            return arg;
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<int> RefuseUnknownOption(int argc, const char* const argv[], std::ostream& err)
+{
+    const std::string_view option = unknownOption(argc, argv);
+    if (option.empty())
+        return std::nullopt;
+    err << "quorvel: unknown option " << option << " (quorvel --help lists them)\n";
+    return 2;
+}
+
 bool NamesConsoleCommand(int argc, const char* const argv[])
 {
+    if (!unknownOption(argc, argv).empty())
+        return true;
     constexpr std::string_view commands[] = {"--help", "--version", "--export-ics", "--import-ics", "--sync"};
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];

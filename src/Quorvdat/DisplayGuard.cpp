@@ -12,7 +12,7 @@ namespace Quorvdat {
 
 const char NoDisplayMessage[] =
     "quorvel: no graphical display could be opened, and Quorvel needs one "
-    "(scripts without a display can run it with -platform offscreen)";
+    "(without one, quorvel --notify tells what is due, and --export-ics and --import-ics work on calendar files)";
 
 namespace {
 

@@ -30,6 +30,8 @@ int main(int argc, char* argv[])
     if (Quorvdat::NamesConsoleCommand(argc, argv)) {
         __gnu_cxx::stdio_sync_filebuf<char> outBuffer(stdout), errBuffer(stderr);
         std::ostream out(&outBuffer), err(&errBuffer);
+        if (const auto code = Quorvdat::RefuseUnknownOption(argc, argv, err))
+            return *code;
         if (const auto code = Quorvdat::AnswerInfoOption(argc, argv, out))
             return *code;
         // These commands hold the data file's lock while they work, as the program does.

@@ -138,7 +138,7 @@ QList<std::pair<QString, QString>> conflictsOf(const QStringList& lines)
 void syncAndReport(TfrmGrid& window, const QStringList& arguments, const QString& password)
 {
     Outcome outcome = runSync(window, arguments, password);
-    window.Refresh({.table = TableState::Stale});
+    window.Refresh({.table = TableState::Stale, .undo = "Sync"});
     const bool ended = !outcome.lines.isEmpty() && outcome.lines.last().endsWith(QLatin1String(" conflicts"));
     if (!ended) {
         const bool wantsPassword = outcome.failure.contains(QLatin1String("(401)"))
@@ -170,7 +170,7 @@ void syncAndReport(TfrmGrid& window, const QStringList& arguments, const QString
     }
     if (!keep.isEmpty()) {
         outcome = runSync(window, keep, {});
-        window.Refresh({.table = TableState::Stale});
+        window.Refresh({.table = TableState::Stale, .undo = "Sync"});
         if (outcome.lines.isEmpty()) {
             Gui::ShowWarning(outcome.failure);
             return;

@@ -50,8 +50,6 @@ INSTANTIATE_TEST_SUITE_P(
         InfoCase{"NoArgumentStartsTheProgram", {}, false, ""},
         InfoCase{"CheckRunArgumentIsLeftToStartUp", {"C"}, false, ""},
         InfoCase{"QtOptionsAreLeftToQt", {"-platform", "offscreen"}, false, ""},
-        InfoCase{"UnknownOptionIsAnOrdinaryArgument", {"--check"}, false, ""},
-        InfoCase{"AbbreviationIsNotTheOption", {"--vers"}, false, ""},
         InfoCase{"VersionPrintsNameAndProjectVersion", {"--version"}, true, "quorvel 3.0.0.4"},
         InfoCase{"HelpPrintsUsage", {"--help"}, true, "Usage: quorvel [C]"},
         InfoCase{"OptionAfterQtOptionsIsFound", {"-platform", "offscreen", "--version"}, true, "quorvel 3.0.0.4"},
@@ -68,6 +66,35 @@ TEST(NamesConsoleCommand, TheCalendarCommandsTooUpToADoubleDash)
         EXPECT_TRUE(Quorvdat::NamesConsoleCommand(int(argv.size()), argv.data())) << argv[1];
     const char* afterDoubleDash[] = {"quorvel", "--", "--export-ics", "-"};
     EXPECT_FALSE(Quorvdat::NamesConsoleCommand(4, afterDoubleDash));
+}
+
+TEST(RefuseUnknownOption, OnlyLongOptionsNeitherQuorvelNorQtKnows)
+{
+    const struct {
+        std::vector<const char*> argv;
+        const char* refused;   // nullptr: none
+    } cases[] = {
+        {{"quorvel", "--bogus"}, "--bogus"},
+        {{"quorvel", "C", "--chek"}, "--chek"},
+        {{"quorvel", "--vers"}, "--vers"},   // no abbreviations
+        {{"quorvel", "--notify", "--help", "--export-ics", "x", "--sync", "--password-stdin"}, nullptr},
+        {{"quorvel", "--style=Fusion", "--platform", "xcb"}, nullptr},   // Qt's own, with two dashes
+        {{"quorvel", "-platform", "offscreen", "check", "-x"}, nullptr},
+        {{"quorvel", "--", "--bogus"}, nullptr},
+        {{"quorvel", "--keep-both", "u1", "--keep-somewhat"}, "--keep-somewhat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argv.back());
+        std::ostringstream err;
+        const auto code = Quorvdat::RefuseUnknownOption(int(c.argv.size()), c.argv.data(), err);
+        EXPECT_EQ(code.has_value(), c.refused != nullptr);
+        if (c.refused) {
+            // The program makes its console streams for the refusal.
+            EXPECT_TRUE(Quorvdat::NamesConsoleCommand(int(c.argv.size()), c.argv.data()));
+            EXPECT_EQ(*code, 2);
+            EXPECT_EQ(err.str(), std::string("quorvel: unknown option ") + c.refused + " (quorvel --help lists them)\n");
+        }
+    }
 }
 
 TEST(AnswerInfoOption, HelpNamesTheCheckRunBothOptionsAndTheDataFile)

@@ -187,6 +187,27 @@ TEST_F(CommandLineCheckTest, InformationalOptionsAnswerWithoutADisplay)
     }
 }
 
+TEST_F(CommandLineCheckTest, AnUnknownOptionGetsOneLineAndExitCode2)
+{
+    WriteDataFile({MakeRecord({.text = "Dentist"})});
+    const std::string before = ReadFile(Common::DataFileName);
+    for (const QStringList& args : {QStringList{"--bogus"}, QStringList{"C", "--chek"}, QStringList{"--export-ics=x", "--frobnicate"}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        QProcess program;
+        program.setProcessEnvironment(WithoutDisplay());
+        program.setWorkingDirectory(QString::fromStdString(dir_.path().string()));
+        program.start(QStringLiteral(QUORVEL_EXE), args);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 2);
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+        EXPECT_TRUE(err.startsWith(QLatin1String("quorvel: unknown option --"))) << err.toStdString();
+        EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+        EXPECT_EQ(ReadFile(Common::DataFileName), before);
+    }
+}
+
 TEST_F(CommandLineCheckTest, WithoutADisplayOneLineSaysSoAndTheFileIsLeftAlone)
 {
     const auto rec = MakeRecord({.text = "Dentist"});
@@ -210,7 +231,9 @@ TEST_F(CommandLineCheckTest, WithoutADisplayOneLineSaysSoAndTheFileIsLeftAlone)
         EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
         EXPECT_TRUE(err.endsWith(u'\n'));
         EXPECT_TRUE(err.contains(QLatin1String("graphical display"))) << err.toStdString();
-        EXPECT_TRUE(err.contains(QLatin1String("-platform offscreen"))) << err.toStdString();
+        // Advice that works without a display: the check's dialogs would wait unseen for ever.
+        EXPECT_TRUE(err.contains(QLatin1String("quorvel --notify"))) << err.toStdString();
+        EXPECT_FALSE(err.contains(QLatin1String("offscreen"))) << err.toStdString();
         EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
         EXPECT_EQ(ReadFile(Common::DataFileName), RecordBytes({rec}));
     }

@@ -3,10 +3,15 @@
 // on a private X server): where they open, how tall they are, which buttons their frame offers.
 
 #include "ui/EditorTestSupport.h"
+#include "ui/MainWindowTestSupport.h"
 
 #include "Unit3/CurrentReminderDialog.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -223,6 +228,48 @@ TEST_F(WindowManagerTest, ModalFormsOfferNeitherMinimiseNorMaximise)
             EXPECT_FALSE(form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
         });
     }
+}
+
+class MaximisedMainWindowTest : public TestSupport::MainWindowTestBase {
+protected:
+    void SetUp() override
+    {
+        MainWindowTestBase::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server with a window manager: run through tests/with-openbox.sh";
+    }
+};
+
+TEST_F(MaximisedMainWindowTest, MaximisedMainWindowGivesTheListTheScreen)
+{
+    std::vector<Common::TReminderRec> records;
+    for (int i = 1; i <= 60; ++i)
+        records.push_back(MakeRecord({.text = "Reminder " + std::to_string(i), .notes = std::string(200, 'n')}));
+    TestSupport::WriteDataFile(records);
+    Unit1::TfrmGrid& w = Create();
+    w.showMaximized();   // as the program opens it
+    settle(&w);
+    const auto* face = w.findChild<QWidget*>(QStringLiteral("Face"));
+    const QSize room = w.screen()->availableGeometry().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return face->width() > room.width() - 40; }, 3000))
+        << "the face fills the maximised window: " << face->width() << " of " << room.width();
+    const QSize extra = face->size() - QSize(778, 569);
+
+    EXPECT_EQ(w.StringGrid1->geometry(), QRect(33, 48, 728 + extra.width(), 345 + extra.height()));
+    EXPECT_EQ(w.StringGrid1->columnWidth(2), 460 + extra.width());
+    // The buttons as designed, centred under the list: Exit's centre keeps its offset from the list's.
+    const int designedOffset = (291 + 193 / 2) - (33 + 728 / 2);
+    // (within the pixel that halving an odd width loses)
+    EXPECT_NEAR(w.btnExit->geometry().center().x() - w.StringGrid1->geometry().center().x(), designedOffset, 1);
+    EXPECT_EQ(w.btnExit->y(), 506 + extra.height());
+    EXPECT_EQ(w.btnSortbyDate->y() - w.StringGrid1->geometry().bottom(), 403 - (48 + 345 - 1));
+    for (QWidget* control : face->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(face->rect().contains(control->geometry())) << control->objectName().toStdString();
+    EXPECT_GE(w.StringGrid1->viewport()->height() / w.StringGrid1->rowHeight(0), 40);
+
+    // For a person to look at: the grab of what the window shows.
+    if (const QString dir = qEnvironmentVariable("QUORVEL_GRAB_DIR"); !dir.isEmpty())
+        w.grab().save(QDir(dir).filePath(QStringLiteral("main-window-maximised-openbox.png")));
 }
 
 } // namespace
