@@ -525,8 +525,9 @@ bool readFlags(const char* text, std::uint8_t* flags, int count)
     return true;
 }
 
-// Quorvel's own properties, when the event carries a complete and valid set of them.
-bool restoreOwnFields(icalcomponent* c, Date start, TReminderRec& r)
+// Quorvel's own properties over the reminder read from the standard ones, when the event
+// carries a complete and valid set of them.
+std::optional<TReminderRec> ownFields(icalcomponent* c, Date start, const TReminderRec& r)
 {
     TReminderRec x = r;
     const auto type = intValue(xValue(c, XType));
@@ -542,7 +543,7 @@ bool restoreOwnFields(icalcomponent* c, Date start, TReminderRec& r)
         || std::string_view(endText).size() > DateTextField::Capacity
         || !readFlags(xValue(c, XWeekDays), x.WeekDays.bytes, 7)
         || !readFlags(xValue(c, XMonthDays), x.MonthDays.bytes, 31))
-        return false;
+        return std::nullopt;
     x.ReminderType = std::uint8_t(*type);
     x.Frequency = std::uint8_t(*frequency);
     x.FreqInt = *freqInt;
@@ -555,8 +556,7 @@ bool restoreOwnFields(icalcomponent* c, Date start, TReminderRec& r)
     if (startText && std::string_view(startText).size() <= DateTextField::Capacity
         && TryParseDateText(startText) == start)
         x.StartDate = startText;
-    r = x;
-    return true;
+    return x;
 }
 
 std::string ruleText(icalproperty* rrule)
@@ -1049,6 +1049,87 @@ std::optional<TReminderRec> shiftedRule(const TReminderRec& rule, Date zoneStart
     return moved;
 }
 
+// What an event's standard properties say of its dates, in one form however a calendar wrote
+// them: its start, its rules as libical reads them, and the set of its listed dates.
+std::string scheduleOf(icalcomponent* c, Date start, const std::vector<std::string>& rules, std::vector<Date> listed)
+{
+    const icaltimetype first = icalcomponent_get_dtstart(c);
+    std::string out = first.is_date ? std::string(icaltime_as_ical_string(first)) : "not a date";
+    for (const std::string& line : rules) {
+        const WrittenRule written = readRule(line);
+        char* rule = icalrecurrencetype_as_string_r(const_cast<icalrecurrencetype*>(&written.rule));
+        out += ";" + std::string(rule ? rule : "") + "/" + std::to_string(written.interval) + "/"
+            + std::to_string(written.count.value_or(0)) + "/" + written.badPart;
+        icalmemory_free_buffer(rule);
+    }
+    listed.push_back(start);
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    for (const Date d : listed)
+        out += "," + std::to_string(d.time_since_epoch().count());
+    return out;
+}
+
+std::vector<std::string> categoriesOf(icalcomponent* c)
+{
+    std::vector<std::string> out;
+    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_CATEGORIES_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_CATEGORIES_PROPERTY))
+        if (const char* category = icalproperty_get_categories(p))
+            out.emplace_back(category);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Where the event's standard properties still say what Quorvel wrote for its own values, those
+// values hold (they say more than a calendar can: the form of a date, a rule no recurrence
+// holds); where another calendar changed them, the standard ones are what is imported. Gives
+// true when the dates and the rule are Quorvel's own.
+bool takeOwnWhereUnchanged(icalcomponent* c, const icaltimetype& first, Date start, const TReminderRec& own,
+                           TReminderRec& r)
+{
+    r.RecVersion = own.RecVersion;
+    const auto ownStart = TryParseDateText(own.StartDate.view());
+    const auto ownEnd = TryParseDateText(own.EndDate.view());
+    if (!ownStart || !ownEnd)
+        return false;
+    const Component written(icalcomponent_new(ICAL_VEVENT_COMPONENT));
+    const std::vector<Date> ownListed = addStandardProperties(written.get(), own, *ownStart, *ownEnd);
+
+    if (categoriesOf(c) == categoriesOf(written.get()))
+        r.ReminderType = own.ReminderType;
+    if (noticeDaysOf(c, first, start) == std::max(own.NoticeDays, 0))
+        r.NoticeDays = own.NoticeDays;
+
+    std::vector<Date> listed;
+    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
+        const icaldatetimeperiodtype when = icalproperty_get_rdate(p);
+        if (!when.time.is_date || icaltime_is_null_time(when.time))
+            return false;
+        if (const auto d = dateOf(when.time))
+            listed.push_back(*d);
+    }
+    std::vector<std::string> rules;
+    for (const std::string& line : writtenLines(c, "RRULE"))
+        rules.push_back(splitLine(line).value);
+    std::vector<std::string> ownRules;
+    for (icalproperty* p = icalcomponent_get_first_property(written.get(), ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(written.get(), ICAL_RRULE_PROPERTY))
+        ownRules.emplace_back(icalproperty_get_value_as_string(p));
+    if (icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY)
+        || icalcomponent_get_first_property(c, ICAL_EXRULE_PROPERTY)
+        || scheduleOf(c, start, rules, std::move(listed)) != scheduleOf(written.get(), *ownStart, ownRules, ownListed))
+        return false;
+    r.StartDate = own.StartDate.view();
+    r.EndDate = own.EndDate.view();
+    r.Frequency = own.Frequency;
+    r.FreqInt = own.FreqInt;
+    r.WeekDays = own.WeekDays;
+    r.MonthDays = own.MonthDays;
+    return true;
+}
+
 struct EventOutcome {
     enum Kind { Imported, OneTime, Skipped } kind = Imported;
     std::vector<std::string> lines;
@@ -1081,6 +1162,10 @@ EventOutcome importComponent(icalcomponent* c, TReminderRec& r)
 
     r = TReminderRec{};
     r.RecVersion = ProgramMajorVersion;
+    // The reminder the event came from, or the one an earlier import of it made: the import
+    // updates that reminder.
+    if (const char* uid = icalcomponent_get_uid(c); uid && *uid)
+        SetIdentity(r, IdentityFromUid(uid).value_or(IdentityForForeignUid(uid)));
     r.ReminderText = text;
     r.ReminderType = isTodo ? rtTaskReminder : rtEventReminder;
     // A type's name as category brings the type back from calendars that drop our own properties.
@@ -1112,7 +1197,7 @@ EventOutcome importComponent(icalcomponent* c, TReminderRec& r)
     if (notice > INT32_MAX)
         outcome.lines.push_back("Imported " + name + " with " + std::to_string(INT32_MAX) + " days of notice: its alarm "
                                 + std::to_string(notice) + " days ahead is more than a reminder holds");
-    if (restoreOwnFields(c, *start, r))
+    if (const auto own = ownFields(c, *start, r); own && takeOwnWhereUnchanged(c, first, *start, *own, r))
         return outcome;
 
     // Anything but one plain recurrence rule is more than a reminder's rule can hold.
@@ -1423,9 +1508,9 @@ std::string ImportSummary(const CalendarImport& result, const std::string& fileN
 {
     if (result.events == 0)
         return fileName + " holds no events; nothing was imported";
-    return "Imported " + std::to_string(result.reminders.size()) + " reminders from " + fileName + " ("
-        + std::to_string(result.oneTime) + " as one-time reminders, " + std::to_string(result.skipped)
-        + " skipped)";
+    return "Imported " + fileName + ": " + std::to_string(result.added) + " added, " + std::to_string(result.updated)
+        + " updated, " + std::to_string(result.unchanged) + " unchanged, " + std::to_string(result.oneTime)
+        + " made one-time, " + std::to_string(result.skipped) + " skipped";
 }
 
 } // namespace Common

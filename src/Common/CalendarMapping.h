@@ -47,6 +47,11 @@ struct CalendarImport {
     int oneTime = 0;                     // events whose recurrence no rule holds
     int skipped = 0;
     int events = 0;                      // events and to-dos the calendar holds
+    // What putting them into the table did: each reminder is added, or updates the reminder
+    // of the file whose identity its UID names, or finds it as it is.
+    int added = 0;
+    int updated = 0;
+    int unchanged = 0;
 };
 
 // Told how far an import has come (done of total); answers false to stop it.
@@ -59,8 +64,8 @@ using ImportProgress = std::function<bool(std::size_t done, std::size_t total)>;
 CalendarImport ParseCalendar(std::string_view text, const std::string& fileName,
                              const ImportProgress& progress = {});
 
-// "Imported N reminders from FILE (M as one-time reminders, K skipped)", or that the file
-// holds no events.
+// "Imported FILE: A added, U updated, C unchanged, M made one-time, K skipped", or that the
+// file holds no events.
 std::string ImportSummary(const CalendarImport& result, const std::string& fileName);
 
 } // namespace Common

@@ -8,8 +8,11 @@
 
 namespace Common {
 
-// Adds the reminders of an iCalendar file to the table and saves, all or nothing: a file that
-// cannot be read, is not iCalendar or would take the table past MaxReminders throws
+// Puts the reminders of an iCalendar file into the table and saves, all or nothing. A reminder
+// whose identity (from its UID) is one of the table's live reminders updates that reminder
+// where it differs, so that importing the program's own export changes nothing; any other is
+// added, keeping an identity no live reminder has. Nothing to add or update saves nothing.
+// A file that cannot be read, is not iCalendar or would take the table past MaxReminders throws
 // ECalendarError, and a failing save EInOutError; either way the table and the data file
 // are as they were. A data file changed on disk meanwhile is left as it is and loaded into
 // the table, and EDataFileChanged says so. progress is told how far the import has come and

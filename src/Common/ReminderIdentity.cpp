@@ -119,4 +119,16 @@ std::optional<Identity> IdentityFromUid(std::string_view uid)
     return id;
 }
 
+Identity IdentityForForeignUid(std::string_view uid)
+{
+    // FNV-1a, folded to the identity's 40 bits.
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char c : uid) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    const Identity id = (h ^ (h >> 40)) & MaxIdentity;
+    return id == 0 ? 1 : id;
+}
+
 } // namespace Common

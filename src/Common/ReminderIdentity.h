@@ -39,4 +39,8 @@ std::string ReminderUid(Identity id);
 // The number of a UID made by ReminderUid; nothing for any other UID.
 std::optional<Identity> IdentityFromUid(std::string_view uid);
 
+// The number of the reminder an event of another calendar becomes: the same for the same UID,
+// so that importing that event again finds its reminder instead of adding a second.
+Identity IdentityForForeignUid(std::string_view uid);
+
 } // namespace Common

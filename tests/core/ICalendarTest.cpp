@@ -573,8 +573,8 @@ TEST_F(ICalendarTest, RecurrenceNoRuleHoldsBecomesOneTimeAndIsNamed)
     }
     EXPECT_EQ(result.lines[0], "Imported \"Event\" as a one-time reminder on 03/11/2025: no rule holds its "
                                "recurrence FREQ=MONTHLY;BYDAY=2TU");
-    EXPECT_EQ(ImportSummary(result, "phone.ics"),
-              "Imported 10 reminders from phone.ics (10 as one-time reminders, 0 skipped)");
+    EXPECT_EQ(result.reminders.size(), 10u);
+    EXPECT_EQ(result.oneTime, 10);
 }
 
 TEST_F(ICalendarTest, LeavesOutWhatIsNoReminderAndSaysWhy)
@@ -594,7 +594,8 @@ TEST_F(ICalendarTest, LeavesOutWhatIsNoReminderAndSaysWhy)
                                         "Skipped \"Event\": a changed date of a recurring event",
                                         "Skipped \"Someday\": the to-do has no due date",
                                         "Skipped \"Done\": the to-do is done"}));
-    EXPECT_EQ(ImportSummary(result, "mixed.ics"), "Imported 1 reminders from mixed.ics (0 as one-time reminders, 5 skipped)");
+    EXPECT_EQ(result.reminders.size(), 1u);
+    EXPECT_EQ(result.skipped, 5);
 }
 
 TEST_F(ICalendarTest, TextIsCutToTheFieldsAndNamedWhereCharactersCannotBeKept)
@@ -875,18 +876,99 @@ protected:
     bool locked_ = false;   // another Quorvel holds the data file
 };
 
-TEST_F(CalendarCommand, ExportThenImportAddsTheRemindersAgain)
+TEST_F(CalendarCommand, ExportImportedIntoItsOwnFileChangesNothingAndIntoAnotherGivesItsReminders)
 {
     WriteDataFile(everyRule());
     ASSERT_EQ(run({"--export-ics", "all.ics"}), 0) << err_.str();
     EXPECT_EQ(out_.str(), "Exported 14 reminders to all.ics\n");
+    const std::string bytes = ReadFile(DataFileName);
+    const auto exported = ReadDataFile();
 
+    // Twice, as a user may: the file stays byte for byte.
+    for (int i = 0; i < 2; ++i) {
+        out_.str("");
+        ASSERT_EQ(run({"--import-ics", "all.ics"}), 0) << err_.str();
+        EXPECT_EQ(out_.str(), "Imported all.ics: 0 added, 0 updated, 14 unchanged, 0 made one-time, 0 skipped\n");
+        EXPECT_EQ(ReadFile(DataFileName), bytes);
+    }
+
+    // Into a file that lacks them: the same reminders, each with its own identity.
+    fs::remove(DataFileName);
+    RecCount = 0;   // as a program started anew has it
+    out_.str("");
     ASSERT_EQ(run({"--import-ics", "all.ics"}), 0) << err_.str();
-    EXPECT_EQ(out_.str(), "Imported 14 reminders from all.ics (0 as one-time reminders, 0 skipped)\n");
+    EXPECT_EQ(out_.str(), "Imported all.ics: 14 added, 0 updated, 0 unchanged, 0 made one-time, 0 skipped\n");
     const auto records = ReadDataFile();
-    ASSERT_EQ(records.size(), 28u);
-    for (std::size_t i = 0; i < 14; ++i)
-        expectSameReminder(records[14 + i], everyRule()[i]);
+    ASSERT_EQ(records.size(), 14u);
+    for (std::size_t i = 0; i < 14; ++i) {
+        expectSameReminder(records[i], everyRule()[i]);
+        EXPECT_EQ(IdentityOf(records[i]), IdentityOf(exported[i]));
+    }
+}
+
+// The event of this SUMMARY in an unfolded calendar text, to be rewritten in place.
+std::string& replaceIn(std::string& text, const std::string& summary, const std::string& from, const std::string& to)
+{
+    const std::size_t event = text.rfind("BEGIN:VEVENT", text.find("\r\nSUMMARY:" + summary + "\r\n"));
+    const std::size_t at = text.find(from, event);
+    EXPECT_LE(at, text.find("END:VEVENT", event)) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_F(CalendarCommand, EditsMadeInAnotherCalendarWinWhereTheyAreMade)
+{
+    WriteDataFile({MakeRecord({.text = "Bins", .start = "01/16/2025", .end = "12/31/9999", .frequency = frWeekly}),
+                   MakeRecord({.text = "Rent", .start = "01/31/2025", .end = "12/31/2027", .frequency = frMonthly,
+                               .type = rtMoneyReminder, .noticeDays = 3}),
+                   MakeRecord({.text = "Anna", .start = "3/15/2025", .end = "12/31/9999", .frequency = frSemiAnnually,
+                               .type = rtEventNotice, .noticeDays = 7})});
+    ASSERT_EQ(run({"--export-ics", "mine.ics"}), 0) << err_.str();
+    const auto before = ReadDataFile();
+
+    // As another calendar writes it back: lines unfolded and folded anew, one listed date a
+    // line, its own properties added, and what the user changed there.
+    std::string text = ReadFile("mine.ics");
+    for (std::size_t at; (at = text.find("\r\n ")) != std::string::npos;)
+        text.erase(at, 3);
+    replaceIn(text, "Bins", "RRULE:FREQ=WEEKLY", "RRULE:FREQ=MONTHLY;UNTIL=20251231");
+    replaceIn(text, "Bins", "CATEGORIES:Event Reminder", "CATEGORIES:Money Reminder");
+    replaceIn(text, "Bins", "END:VEVENT",
+              "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-P7D\r\nDESCRIPTION:Bins\r\nEND:VALARM\r\nEND:VEVENT");
+    replaceIn(text, "Rent", "SUMMARY:Rent", "SUMMARY:Pay rent");
+    replaceIn(text, "Pay rent", "DTSTAMP:", "SEQUENCE:1\r\nLAST-MODIFIED:20250301T100000Z\r\nDTEND;VALUE=DATE:20250201\r\n"
+                                          "X-MOZ-GENERATION:2\r\nDTSTAMP:");
+    for (std::size_t at; (at = text.find(",20")) != std::string::npos;)
+        text.replace(at, 1, "\r\nRDATE;VALUE=DATE:");
+    text.insert(text.rfind("END:VCALENDAR"), "BEGIN:VEVENT\r\nUID:elsewhere-1\r\nDTSTART;VALUE=DATE:20250704\r\n"
+                                             "SUMMARY:Picnic\r\nEND:VEVENT\r\n");
+    WriteFile("theirs.ics", text);
+
+    out_.str("");
+    ASSERT_EQ(run({"--import-ics", "theirs.ics"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "Imported theirs.ics: 1 added, 2 updated, 1 unchanged, 0 made one-time, 0 skipped\n");
+    const auto after = ReadDataFile();
+    ASSERT_EQ(after.size(), 4u);
+    // The rule, the end date, the alarm and the category as the other calendar has them now.
+    EXPECT_EQ(after[0].Frequency, frMonthly);
+    EXPECT_EQ(after[0].EndDate.view(), "12/31/2025");
+    EXPECT_EQ(after[0].NoticeDays, 7);
+    EXPECT_EQ(after[0].ReminderType, rtMoneyReminder);
+    // Renamed there; its dates, which no recurrence rule holds, are still what Quorvel wrote.
+    TReminderRec renamed = before[1];
+    renamed.ReminderText = "Pay rent";
+    expectSameReminder(after[1], renamed);
+    EXPECT_EQ(IdentityOf(after[1]), IdentityOf(before[1]));
+    // Untouched, down to its date's short form.
+    EXPECT_EQ(RecordBytes({after[2]}), RecordBytes({before[2]}));
+    EXPECT_EQ(after[3].ReminderText.view(), "Picnic");
+
+    const std::string bytes = ReadFile(DataFileName);
+    out_.str("");
+    ASSERT_EQ(run({"--import-ics", "theirs.ics"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "Imported theirs.ics: 0 added, 0 updated, 4 unchanged, 0 made one-time, 0 skipped\n");
+    EXPECT_EQ(ReadFile(DataFileName), bytes);
 }
 
 TEST_F(CalendarCommand, ExportToStandardOutput)
@@ -925,8 +1007,8 @@ TEST_F(CalendarCommand, BadInputChangesNothingAndSaysSoInOneLine)
     WriteFile("binary.ics", std::string("BEGIN:VCALENDAR\0\x01\x02", 18));
     WriteFile("vcard.ics", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\nEND:VCARD\r\n");
     std::string many;
-    for (int i = 0; i < MaxReminders - 1; ++i)
-        many += event("DTSTART;VALUE=DATE:20250704\r\n");
+    for (int i = 0; i < MaxReminders - 1; ++i)   // each an event of its own
+        many += "BEGIN:VEVENT\r\nUID:" + std::to_string(i) + "\r\nSUMMARY:Event\r\nDTSTART;VALUE=DATE:20250704\r\nEND:VEVENT\r\n";
     WriteFile("toomany.ics", calendarOf(many));
     std::filesystem::create_directory("folder.ics");
 
@@ -937,7 +1019,7 @@ TEST_F(CalendarCommand, BadInputChangesNothingAndSaysSoInOneLine)
         {"binary.ics", "quorvel: binary.ics is not an iCalendar file\n"},
         {"vcard.ics", "quorvel: vcard.ics is not an iCalendar file\n"},
         {"folder.ics", "quorvel: Cannot read folder.ics: it is not a file\n"},
-        {"toomany.ics", "quorvel: toomany.ics holds 999 reminders, but the table has room for only 998 more; "
+        {"toomany.ics", "quorvel: toomany.ics holds 999 new reminders, but the table has room for only 998 more; "
                         "nothing was imported\n"},
     };
     for (const auto& [file, message] : cases) {

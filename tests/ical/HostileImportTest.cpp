@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "DTSTART;VALUE=DATE:20250101\r\nRRULE:FREQ=DAILY;COUNT=1000000000\r\nEND:VEVENT\r\n";
                         WriteFile(f, calendarOf(events));
                     },
-                    nullptr, "Imported 999 reminders from hostile.ics (0 as one-time reminders, 0 skipped)\n"},
+                    nullptr, "Imported hostile.ics: 999 added, 0 updated, 0 unchanged, 0 made one-time, 0 skipped\n"},
         HostileCase{"a time zone that changes every minute from the year 1",
                     [](const std::string& f) {
                         WriteFile(f, calendarOf(ZoneOfEveryMinute + "BEGIN:VEVENT\r\nUID:z\r\nSUMMARY:Zoned\r\n"
@@ -160,13 +160,13 @@ INSTANTIATE_TEST_SUITE_P(
                         WriteFile(f, calendarOf("BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20250101\r\nSUMMARY:Long\r\n"
                                                 "DESCRIPTION:" + std::string((16 << 20) - 200, 'x') + "\r\nEND:VEVENT\r\n"));
                     },
-                    nullptr, "Imported 1 reminders from hostile.ics (0 as one-time reminders, 0 skipped)\n"},
+                    nullptr, "Imported hostile.ics: 1 added, 0 updated, 0 unchanged, 0 made one-time, 0 skipped\n"},
         HostileCase{"as many lines as a file may hold",
                     [](const std::string& f) {
                         WriteFile(f, calendarOf("BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20250101\r\nSUMMARY:Lines\r\n"
                                                 + repeated("X-A:1\r\n", 249000) + "END:VEVENT\r\n"));
                     },
-                    nullptr, "Imported 1 reminders from hostile.ics (0 as one-time reminders, 0 skipped)\n"},
+                    nullptr, "Imported hostile.ics: 1 added, 0 updated, 0 unchanged, 0 made one-time, 0 skipped\n"},
         HostileCase{"components nested 300,000 deep",
                     [](const std::string& f) {
                         WriteFile(f, "BEGIN:VCALENDAR\r\n" + repeated("BEGIN:VEVENT\r\n", 300000));

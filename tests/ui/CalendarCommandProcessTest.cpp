@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The built program's iCalendar commands as a user runs them: no display, and the data
-// file's lock held by another Quorvel.
+// The built program's iCalendar commands as a user runs them: no display, the data file's
+// lock held by another Quorvel, and a reminder renamed in the main window between two exports.
 
-#include "UiTestSupport.h"
+#include "MainWindowTestSupport.h"
+#include "ScriptedUser.h"
 
 #include "Common/Gui/InstanceLock.h"
+#include "Common/ReminderIdentity.h"
 
+#include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -16,7 +19,7 @@ namespace {
 const std::string OneEvent = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//EN\r\nBEGIN:VEVENT\r\nUID:1\r\n"
                              "DTSTART;VALUE=DATE:20250704\r\nSUMMARY:Picnic\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 
-class CalendarCommandProcessTest : public UiTest {
+class CalendarCommandProcessTest : public MainWindowTestBase {
 protected:
     struct Outcome {
         int code;
@@ -48,7 +51,7 @@ TEST_F(CalendarCommandProcessTest, BothCommandsRunWithoutADisplay)
     WriteFile(dir_.path() / "picnic.ics", OneEvent);
     const Outcome imported = run({QStringLiteral("--import-ics"), QStringLiteral("picnic.ics")});
     EXPECT_EQ(imported.code, 0) << imported.err.toStdString();
-    EXPECT_EQ(imported.out, QStringLiteral("Imported 1 reminders from picnic.ics (0 as one-time reminders, 0 skipped)\n"));
+    EXPECT_EQ(imported.out, QStringLiteral("Imported picnic.ics: 1 added, 0 updated, 0 unchanged, 0 made one-time, 0 skipped\n"));
 
     const Outcome exported = run({QStringLiteral("--export-ics"), QStringLiteral("-")});
     EXPECT_EQ(exported.code, 0) << exported.err.toStdString();
@@ -93,3 +96,61 @@ TEST_F(CalendarCommandProcessTest, ALockedDataFileIsLeftAlone)
 }
 
 } // namespace
+
+namespace {
+
+// The UID of the event with this SUMMARY in an exported calendar.
+QString uidOf(const QString& calendar, const QString& summary)
+{
+    for (const QString& event : calendar.split(QStringLiteral("BEGIN:VEVENT")))
+        if (event.contains(QStringLiteral("\r\nSUMMARY:") + summary + QStringLiteral("\r\n"))) {
+            const qsizetype at = event.indexOf(QStringLiteral("UID:")) + 4;
+            return event.mid(at, event.indexOf(QLatin1Char('\r'), at) - at);
+        }
+    return {};
+}
+
+} // namespace
+
+TEST_F(CalendarCommandProcessTest, RenamedInTheMainWindowAReminderKeepsItsUidAndAnImportUpdatesIt)
+{
+    // As an older version wrote them: no identities yet.
+    const std::filesystem::path data = dir_.path() / "Quorvdat.Dat";
+    WriteFile(data, RecordBytes({MakeRecord({.text = "Pay rent", .start = "01/31/2025", .frequency = Common::frMonthly,
+                                             .identity = 0}),
+                                 MakeRecord({.text = "Pay rent", .start = "01/31/2025", .frequency = Common::frMonthly,
+                                             .notes = "garage", .identity = 0})}));
+    const Outcome first = run({QStringLiteral("--export-ics"), QStringLiteral("-")});
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    WriteFile(dir_.path() / "first.ics", first.out.toStdString());
+    const QString uid = uidOf(first.out, QStringLiteral("Pay rent"));
+    ASSERT_FALSE(uid.isEmpty());
+
+    Unit1::TfrmGrid& window = CreateAndShow();
+    window.SelectRow(1);
+    ScriptedUser user({[](QDialog& form) {
+        Unit4::FormEdit->txtReminderText->setText(QStringLiteral("Pay the rent"));
+        press("btnSaveRec")(form);
+    }});
+    window.btnEdit->click();
+    window_.reset();
+
+    const Outcome second = run({QStringLiteral("--export-ics"), QStringLiteral("-")});
+    EXPECT_EQ(uidOf(second.out, QStringLiteral("Pay the rent")), uid);
+    EXPECT_EQ(second.out.count(QStringLiteral("\r\nUID:")), 2);
+
+    // The first export brings the old name back to that reminder, and only to it; again, it
+    // changes nothing.
+    const Outcome back = run({QStringLiteral("--import-ics"), QStringLiteral("first.ics")});
+    EXPECT_EQ(back.out, QStringLiteral("Imported first.ics: 0 added, 1 updated, 1 unchanged, 0 made one-time, 0 skipped\n"))
+        << back.err.toStdString();
+    const std::string bytes = ReadFile(data);
+    const Outcome again = run({QStringLiteral("--import-ics"), QStringLiteral("first.ics")});
+    EXPECT_EQ(again.out, QStringLiteral("Imported first.ics: 0 added, 0 updated, 2 unchanged, 0 made one-time, 0 skipped\n"));
+    EXPECT_EQ(ReadFile(data), bytes);
+    const auto records = ReadDataFile();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].ReminderText.view(), "Pay rent");
+    EXPECT_EQ(records[1].Notes.view(), "garage");
+    EXPECT_EQ(Common::ReminderUid(Common::IdentityOf(records[0])), uid.toStdString());
+}

@@ -155,7 +155,7 @@ TEST_F(CalendarMenuTest, ImportAddsTheEventsRebuildsTheListAndReports)
     EXPECT_EQ(onlyBox().text,
               QStringLiteral("Imported \"Team lunch\" as a one-time reminder on 03/11/2025: no rule holds its "
                              "recurrence FREQ=MONTHLY;BYDAY=2TU\n"
-                             "Imported 2 reminders from phone.ics (1 as one-time reminders, 0 skipped)"));
+                             "Imported phone.ics: 2 added, 0 updated, 0 unchanged, 1 made one-time, 0 skipped"));
     EXPECT_EQ(gridTexts(), (QStringList{QStringLiteral("Already here 01/15/2025"), QStringLiteral("Anna 03/15/1980"),
                                         QStringLiteral("Team lunch 03/11/2025")}));
     const auto records = ReadDataFile();
