@@ -190,7 +190,7 @@ TEST_F(CalendarMenuTest, ACalendarFileDroppedOntoTheListIsImported)
     EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
     EXPECT_TRUE(drop("phone.ics"));
     EXPECT_EQ(onlyBox().kind, Gui::BoxKind::Information);
-    EXPECT_TRUE(onlyBox().text.startsWith(QLatin1String("Imported 1 reminders from "))) << onlyBox().text.toStdString();
+    EXPECT_TRUE(onlyBox().text.endsWith(QLatin1String("phone.ics: 1 added, 0 updated, 0 unchanged, 0 made one-time, 0 skipped"))) << onlyBox().text.toStdString();
     EXPECT_EQ(gridTexts(), (QStringList{QStringLiteral("Already here 01/15/2025"), QStringLiteral("Anna 03/15/1980")}));
     EXPECT_EQ(ReadDataFile().size(), 2u);
 }
