@@ -1343,15 +1343,19 @@ private:
         if (entries_ > MaxEntries)
             throw ECalendarError(fileName_ + " holds more than " + std::to_string(MaxEntries)
                                  + " lines and values, more than any calendar of reminders");
-        const std::string name = upper(line.substr(0, line.find_first_of(";:")));
-        const std::size_t colon = line.find(':');
-        const std::string value = colon == std::string::npos ? std::string() : upper(line.substr(colon + 1));
+        // Names are short: a long one is none of those looked for here, and is not copied.
+        const std::string_view whole(line);
+        const std::string name = upper(whole.substr(0, std::min<std::size_t>(whole.find_first_of(";:"), 64)));
+        const auto value = [&whole] {
+            const std::size_t colon = whole.find(':');
+            return colon == std::string_view::npos ? std::string() : upper(whole.substr(colon + 1));
+        };
         if (name == AsWritten)
             return;
         if (name == "BEGIN") {
-            if (open_.empty() && value != "VCALENDAR")
+            open_.push_back(value());
+            if (open_.size() == 1 && open_.back() != "VCALENDAR")
                 throw notCalendar();
-            open_.push_back(value);
             if (open_.size() > MaxNesting)
                 throw ECalendarError(fileName_ + " nests its components more than " + std::to_string(MaxNesting)
                                      + " deep, which no calendar does");
