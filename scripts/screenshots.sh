@@ -15,4 +15,11 @@ echo '{"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1024, "height": 6
   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}' >"$screen"
 QT_QPA_PLATFORM=offscreen:configfile=$screen QT_SCALE_FACTOR=1 \
   QUORVEL_SCREENSHOT_DIR="$PWD/docs/screenshots" build-test/tests/ui_screenshots
+# A full-HD desktop, for the main window maximised on it.
+wide=$PWD/build-test/screenshot-screen-wide.json
+echo '{"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,
+  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}' >"$wide"
+QT_QPA_PLATFORM=offscreen:configfile=$wide QT_SCALE_FACTOR=1 \
+  QUORVEL_SCREENSHOT_DIR="$PWD/docs/screenshots" build-test/tests/ui_screenshots \
+  --gtest_filter='MainWindowPictures.MainWindowOnAFullHdDesktop'
 ls -l docs/screenshots

@@ -72,6 +72,29 @@ TEST_F(MainWindowPictures, MainWindow)
     Save(w, "main-window");
 }
 
+// Run by scripts/screenshots.sh on a 1920 × 1080 screen of its own.
+TEST_F(MainWindowPictures, MainWindowOnAFullHdDesktop)
+{
+    if (QGuiApplication::primaryScreen()->size() != QSize(1920, 1080))
+        GTEST_SKIP() << "wants a 1920 x 1080 screen";
+    std::vector<TReminderRec> records = {
+        rec("Mother's birthday", "03/14/2025", Common::frAnnually, "Flowers, and call in the morning before she goes out to the market"),
+        rec("Wedding anniversary", "06/21/2025", Common::frAnnually, "Book the table at Luigi's\r\nAsk for the window table"),
+        rec("Car insurance", "02/01/2025", Common::frAnnually, "Policy 44-1187, paid by transfer"),
+        rec("Dentist", "01/28/2025"),
+        rec("Water the plants", "01/17/2025", Common::frEveryNDays, "Every three days"),
+        rec("Pay the rent", "02/01/2025", Common::frMonthly, "Standing order; check that it went through"),
+        rec("Renew passport", "04/30/2025", Common::frOneTime,
+            "The old one runs out in June. Photos from the shop on the corner; the form is on the desk, "
+            "the fee is paid at the counter, and the appointment has to be booked online three weeks ahead"),
+        rec("Anna's birthday", "09/02/2025", Common::frAnnually, "Books: the second volume"),
+        rec("Recycling", "01/20/2025", Common::frBiWeekly),
+        rec("Tax return", "05/31/2025", Common::frAnnually, "Receipts in the blue folder"),
+    };
+    Unit1::TfrmGrid& w = open(records);
+    Save(w, "main-window-1920x1080");
+}
+
 TEST_F(MainWindowPictures, MainWindowOnADarkPalette)
 {
     const QPalette light = QApplication::palette();
