@@ -102,7 +102,10 @@ std::string quotedText(const TReminderRec& r)
     std::u32string text;
     for (const char b : r.ReminderText.view())
         text += CharFromByte(static_cast<unsigned char>(b));
-    return "\"" + ToUtf8(text) + "\"";
+    // Appended, not "\"" + ...: GCC 12 mis-warns on that at -O3.
+    std::string quoted(1, '"');
+    quoted.append(ToUtf8(text)).append(1, '"');
+    return quoted;
 }
 
 #ifdef QUORVEL_TEST_HOOK
