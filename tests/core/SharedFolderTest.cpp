@@ -158,4 +158,13 @@ TEST(SharedFolder, NoLinkOrFileAnotherUserPlantedIsFollowedOrReplaced)
         }
         fs::remove(DataFileName);
     }
+
+    // A file of theirs under the name of our temporary files is not ours to clear away.
+    fs::remove("shared/Quorvdat.Dat");
+    WriteFile("shared/.Quorvdat.Dat.quorvel-save-AbC123", "theirs");
+    other.owns("shared/.Quorvdat.Dat.quorvel-save-AbC123");
+    DataFile file(nullptr, "shared/Quorvdat.Dat");
+    ASSERT_TRUE(file.create());
+    file.save();
+    EXPECT_EQ(ReadFile("shared/.Quorvdat.Dat.quorvel-save-AbC123"), "theirs");
 }
