@@ -62,6 +62,8 @@ datetimeformat = %Y-%m-%d %H:%M
 longdatetimeformat = %Y-%m-%d %H:%M
 [default]
 default_calendar = main
+[sqlite]
+path = $here/khal.db
 CONFIG
   (cd "$here/quorvel" && TZ=$tz "$quorvel" --import-ics "$work/zones.ics" > report.txt)
   TZ=$tz khal -c "$here/config" import --batch "$work/zones.ics"
