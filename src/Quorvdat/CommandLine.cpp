@@ -50,6 +50,7 @@ constexpr std::string_view Usage =
     "                         it is kept in the desktop keyring, never in a file\n"
     "      --keep-quorvel UID, --keep-server UID, --keep-both UID\n"
     "                         with --sync: settle the conflict the sync named by UID\n"
+    "      --if-set           with --sync: do nothing, successfully, when no calendar is set\n"
     "      --help             display this help and exit\n"
     "      --version          output version information and exit\n"
     "\n"
@@ -154,7 +155,7 @@ namespace {
 // The long options: ours, and those Qt takes itself (it reads "--style" as "-style").
 constexpr std::string_view KnownOptions[] = {
     "help", "version", "notify", "export-ics", "import-ics", "sync", "password-stdin", "keep-quorvel",
-    "keep-server", "keep-both",
+    "keep-server", "keep-both", "if-set",
     "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
     "qwindowicon", "qwindowtitle", "reverse", "session", "display", "geometry", "style", "stylesheet",
     "widgetcount", "nograb", "dograb", "title", "name", "visual", "ncols", "cmap", "im", "inputstyle",

@@ -40,6 +40,7 @@ public:
 struct Arguments {
     std::optional<std::string> url;
     bool passwordOnStdin = false;
+    bool onlyIfSet = false;   // no calendar set is nothing to do, not a failure
     std::map<Common::Identity, Sync::Keep> keep;
 };
 
@@ -61,6 +62,8 @@ std::optional<Arguments> parse(int argc, char* argv[])
                 a.url = argv[++i];
         } else if (arg == "--password-stdin") {
             a.passwordOnStdin = true;
+        } else if (arg == "--if-set") {
+            a.onlyIfSet = true;
         } else if (arg == "--keep-quorvel" || arg == "--keep-server" || arg == "--keep-both") {
             const Sync::Keep choice = arg == "--keep-quorvel" ? Sync::Keep::Quorvel
                                     : arg == "--keep-server"  ? Sync::Keep::Server
@@ -92,6 +95,8 @@ int sync(Common::DataFile& file, const Arguments& args)
     } else if (settings) {
         url = QUrl(QString::fromStdString(settings->url));
         user = QString::fromStdString(settings->user);
+    } else if (args.onlyIfSet) {
+        return 0;
     } else {
         say("no calendar is set for " + dataFile + ": give its address once, quorvel --sync https://…");
         return 1;

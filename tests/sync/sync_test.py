@@ -348,6 +348,18 @@ class SyncTest(unittest.TestCase):
                 self.assertEqual(self.data_bytes(), before)
         self.assertFalse(os.path.exists(self.data + ".before-sync"))
 
+    def test_without_a_calendar_set_the_timers_sync_does_nothing_and_a_plain_sync_says_so(self):
+        before = self.data_bytes()
+        quiet = self.quorvel("--sync", "--if-set", password=None)
+        self.assertEqual(quiet.stdout + quiet.stderr, "")
+        plain = self.quorvel("--sync", password=None, check=False)
+        self.assertEqual(plain.returncode, 1)
+        self.assertIn("no calendar is set", plain.stderr)
+        self.assertEqual(self.data_bytes(), before)
+        self.first_sync()
+        self.phone.add("phone-3", "Dentist", "20270412")
+        self.assertIn("1 added here", self.summary(self.quorvel("--sync", "--if-set")))
+
     def test_killed_part_way_the_next_sync_converges_without_duplicates(self):
         self.first_sync()
         self.phone.add("phone-2", "Dentist", "20270412")
