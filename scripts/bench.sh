@@ -5,7 +5,9 @@
 #
 # Naming rule, so that any benchmark joins the table: the operation is BM_<Name> (any
 # arguments after a "/"), its baseline BM_<Name>_Baseline with the same arguments, and the
-# operation sets state.counters["TargetRatio"] to the highest ratio it may reach. Every
+# operation sets state.counters["TargetRatio"] to the highest ratio it may reach. One that
+# reports state.counters["PeakMiB"] (a process's peak memory) joins a second table, against
+# state.counters["TargetPeakMiB"]. Every
 # benchmark is repeated (QUORVEL_BENCH_REPETITIONS, 10 by default) with the repetitions of all
 # of them interleaved at random, so that a slow spell of the machine hits both sides of a pair,
 # and the medians are compared.
@@ -38,7 +40,7 @@ status=0
 python3 - "${results[@]}" <<'PY' || status=1
 import json, sys
 
-medians, targets = {}, {}
+medians, targets, peaks = {}, {}, {}
 for path in sys.argv[1:]:
     for b in json.load(open(path))["benchmarks"]:
         if b.get("aggregate_name") != "median":
@@ -47,6 +49,8 @@ for path in sys.argv[1:]:
         medians[name] = (b["real_time"], b["time_unit"])
         if "TargetRatio" in b:
             targets[name] = b["TargetRatio"]
+        if "PeakMiB" in b:
+            peaks[name] = (b["PeakMiB"], b.get("TargetPeakMiB"))
 
 def baseline_of(name):
     head, slash, args = name.partition("/")
@@ -68,6 +72,15 @@ for name in sorted(medians):
         over, mark = True, " (over)"
     print(f"| {name} | {t:.1f} {unit} | {tb:.1f} {unit_b} | {ratio:.2f}{mark} | "
           f"{'≤ ' + format(target, 'g') if target is not None else '—'} |")
+if peaks:
+    print()
+    print("| operation | peak memory of a process doing it alone | target |")
+    print("| --- | ---: | ---: |")
+for name, (peak, target) in sorted(peaks.items()):
+    mark = ""
+    if target is not None and peak > target:
+        over, mark = True, " (over)"
+    print(f"| {name} | {peak:.1f} MiB{mark} | {'≤ ' + format(target, 'g') + ' MiB' if target is not None else '—'} |")
 sys.exit(1 if over else 0)
 PY
 

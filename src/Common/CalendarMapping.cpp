@@ -1101,14 +1101,20 @@ bool takeOwnWhereUnchanged(icalcomponent* c, const icaltimetype& first, Date sta
     if (noticeDaysOf(c, first, start) == std::max(own.NoticeDays, 0))
         r.NoticeDays = own.NoticeDays;
 
+    // Only dates of the form Quorvel writes: "VALUE=DATE", eight digits each.
     std::vector<Date> listed;
-    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
-        const icaldatetimeperiodtype when = icalproperty_get_rdate(p);
-        if (!when.time.is_date || icaltime_is_null_time(when.time))
+    for (const std::string& line : writtenLines(c, "RDATE")) {
+        const WrittenLine rdate = splitLine(line);
+        if (rdate.params != std::vector<std::string>{"VALUE=DATE"})
             return false;
-        if (const auto d = dateOf(when.time))
-            listed.push_back(*d);
+        for (std::size_t at = 0; at <= rdate.value.size(); at += 9) {
+            const std::string_view value = std::string_view(rdate.value).substr(at, 8);
+            const auto day = value.size() == 8 && value.find_first_not_of("0123456789") == std::string_view::npos
+                ? dateOf(icaltime_from_string(std::string(value).c_str())) : std::nullopt;
+            if (!day || (at + 8 < rdate.value.size() && rdate.value[at + 8] != ','))
+                return false;
+            listed.push_back(*day);
+        }
     }
     std::vector<std::string> rules;
     for (const std::string& line : writtenLines(c, "RRULE"))
@@ -1202,7 +1208,7 @@ EventOutcome importComponent(icalcomponent* c, TReminderRec& r)
 
     // Anything but one plain recurrence rule is more than a reminder's rule can hold.
     const std::vector<std::string> rules = writtenLines(c, "RRULE");
-    const bool extraDates = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY)
+    const bool extraDates = !writtenLines(c, "RDATE").empty()
         || icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY)
         || icalcomponent_get_first_property(c, ICAL_EXRULE_PROPERTY);
     if (rules.empty() && !extraDates)
@@ -1336,13 +1342,6 @@ private:
     {
         if (line.empty())
             return;
-        entries_ += 1;
-        for (std::size_t i = 0; i < line.size(); ++i)
-            if ((line[i] == ',' || line[i] == ';') && (i == 0 || line[i - 1] != '\\'))
-                ++entries_;
-        if (entries_ > MaxEntries)
-            throw ECalendarError(fileName_ + " holds more than " + std::to_string(MaxEntries)
-                                 + " lines and values, more than any calendar of reminders");
         // Names are short: a long one is none of those looked for here, and is not copied.
         const std::string_view whole(line);
         const std::string name = upper(whole.substr(0, std::min<std::size_t>(whole.find_first_of(";:"), 64)));
@@ -1350,6 +1349,15 @@ private:
             const std::size_t colon = whole.find(':');
             return colon == std::string_view::npos ? std::string() : upper(whole.substr(colon + 1));
         };
+        // An event's listed dates stay one line of text (below), however many they are.
+        const bool listedDates = name == "RDATE" && !open_.empty() && (open_.back() == "VEVENT" || open_.back() == "VTODO");
+        entries_ += 1;
+        for (std::size_t i = 0; i < line.size() && !listedDates; ++i)
+            if ((line[i] == ',' || line[i] == ';') && (i == 0 || line[i - 1] != '\\'))
+                ++entries_;
+        if (entries_ > MaxEntries)
+            throw ECalendarError(fileName_ + " holds more than " + std::to_string(MaxEntries)
+                                 + " lines and values, more than any calendar of reminders");
         if (name == AsWritten)
             return;
         if (name == "BEGIN") {
@@ -1363,7 +1371,7 @@ private:
             throw notCalendar();
         } else if (name == "END") {
             open_.pop_back();
-        } else if ((name == "RRULE" && (open_.back() == "VEVENT" || open_.back() == "VTODO"))
+        } else if ((name == "RRULE" && (open_.back() == "VEVENT" || open_.back() == "VTODO")) || listedDates
                    || (name == "TRIGGER" && open_.back() == "VALARM")) {
             std::string wrapped(AsWritten);
             wrapped += ':';

@@ -790,8 +790,6 @@ TEST_F(ICalendarTest, CalendarsBeyondWhatAnyCalendarHoldsAreRefused)
          "big.ics: the time zone \"Europe/Berlin\" changes its clock more often than a time zone does "
          "(FREQ=YEARLY;BYHOUR=1,2,3,4,5,6,7,8,9)"},
         {calendarOf(event(entries)), "big.ics holds more than 250000 lines and values, more than any calendar of reminders"},
-        {calendarOf(event("RDATE;VALUE=DATE:" + std::string(250000, ','))),
-         "big.ics holds more than 250000 lines and values, more than any calendar of reminders"},
     };
     for (const auto& [text, message] : cases) {
         try {
@@ -801,6 +799,9 @@ TEST_F(ICalendarTest, CalendarsBeyondWhatAnyCalendarHoldsAreRefused)
             EXPECT_EQ(e.what(), message);
         }
     }
+    // Listed dates stay one line of text however many they are, so they count as one.
+    EXPECT_EQ(ParseCalendar(calendarOf(event("DTSTART;VALUE=DATE:20250101\r\nRDATE;VALUE=DATE:" + std::string(250000, ','))),
+                            "big.ics").oneTime, 1);
     // Nesting as deep as calendars go is fine.
     EXPECT_EQ(importOne(event("DTSTART;VALUE=DATE:20250101\r\nBEGIN:VALARM\r\nTRIGGER:-P1D\r\nBEGIN:X-A\r\n"
                               "BEGIN:X-B\r\nEND:X-B\r\nEND:X-A\r\nEND:VALARM\r\n")).NoticeDays, 1);
