@@ -104,33 +104,46 @@ int sync(Common::DataFile& file, const Arguments& args)
     Sync::CalDavClient::CheckUrl(url);
 
     const std::string address = url.toString().toStdString();
-    bool fromKeyring = false;
+    // A password on standard input is the user's latest word, the keyring's comes next and the
+    // terminal last. A kept password the server refuses is asked for once more on the terminal.
+    bool fromKeyring = false, keyringRefused = false;
     const auto password = [&]() -> std::optional<QString> {
-        if (auto kept = Sync::KeyringPassword(address, user.toStdString())) {
-            fromKeyring = true;
-            return QString::fromStdString(*kept);
-        }
-        if (args.passwordOnStdin) {
-            std::string line;
-            if (std::getline(std::cin, line))
-                return QString::fromStdString(line);
-            return std::nullopt;
+        fromKeyring = false;
+        std::string line;
+        if (args.passwordOnStdin && std::getline(std::cin, line))
+            return QString::fromStdString(line);
+        if (!keyringRefused) {
+            if (auto kept = Sync::KeyringPassword(address, user.toStdString())) {
+                fromKeyring = true;
+                return QString::fromStdString(*kept);
+            }
         }
         const std::string prompt = "Password for " + user.toStdString() + " at " + url.host().toStdString() + ": ";
         if (auto typed = Sync::AskOnTerminal(prompt))
             return QString::fromStdString(*typed);
         return std::nullopt;
     };
-    Sync::CalDavClient client(user, password);
-    const QUrl collection = client.FindOrCreateCalendar(url);
+    std::optional<Sync::CalDavClient> client;
+    QUrl collection;
+    for (;;) {
+        client.emplace(user, password);
+        try {
+            collection = client->FindOrCreateCalendar(url);
+            break;
+        } catch (const Sync::EAuthenticationError&) {
+            if (!fromKeyring || keyringRefused)
+                throw;
+            keyringRefused = true;
+        }
+    }
     // The server took the password: from now on it is the keyring's.
-    if (client.PasswordGiven() && !fromKeyring) {
+    if (client->PasswordGiven() && !fromKeyring) {
         std::string why;
-        if (!Sync::KeepInKeyring(address, user.toStdString(), client.PasswordGiven()->toStdString(), why))
+        if (!Sync::KeepInKeyring(address, user.toStdString(), client->PasswordGiven()->toStdString(), why))
             say("the password could not be kept in the desktop keyring (" + why + "); it will be asked for again");
     }
 
-    const Sync::SyncSummary summary = Sync::RunSync(file, client, collection, args.keep);
+    const Sync::SyncSummary summary = Sync::RunSync(file, *client, collection, args.keep);
     Common::SaveSyncSettings(dataFile, {collection.toString().toStdString(), user.toStdString()});
     for (const std::string& line : summary.lines)
         std::cout << line << '\n';

@@ -198,8 +198,9 @@ class SyncTest(unittest.TestCase):
         stdin = ""
         if password and SERVER == "radicale" and "--sync" in args:
             args, stdin = args + ("--password-stdin",), password + "\n"
+        # A session of its own: no terminal to ask a password on.
         run = subprocess.run([QUORVEL, *args], cwd=self.dir, env=env or self.env, input=stdin,
-                             capture_output=True, text=True, timeout=120)
+                             capture_output=True, text=True, timeout=120, start_new_session=True)
         self.assertNotIn(PASSWORD, run.stdout + run.stderr)
         if check:
             self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
@@ -384,6 +385,16 @@ class SyncTest(unittest.TestCase):
         self.sync(self.server.base, env=env)
         run = self.quorvel("--sync", password=None, env=env)
         self.assertIn("0 conflicts", self.summary(run))
+        # A new password on the server: the kept one is refused, one given on standard input
+        # takes its place in the keyring.
+        new = uuid.uuid4().hex
+        with open(os.path.join(self.dir, "htpasswd"), "w") as f:
+            f.write(f"{USER}:{new}\n")
+        refused = self.quorvel("--sync", password=None, env=env, check=False)
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn("(401)", refused.stderr)
+        self.sync(password=new, env=env)
+        self.assertIn("0 conflicts", self.summary(self.quorvel("--sync", password=None, env=env)))
 
     def start_keyring(self):
         for tool in ("dbus-daemon", "gnome-keyring-daemon"):
