@@ -207,6 +207,13 @@ std::string FollowLinks(const std::string& name)
 
 FileContents ReadBounded(const std::string& name, std::size_t limit)
 {
+    FileContents contents;
+    ReadBounded(name, limit, contents);
+    return contents;
+}
+
+void ReadBounded(const std::string& name, std::size_t limit, FileContents& contents)
+{
     const std::string path = FollowLinks(name);
     // Looked at before the open, which a FIFO would block and a device would act on.
     struct stat st;
@@ -226,8 +233,9 @@ FileContents ReadBounded(const std::string& name, std::size_t limit)
     if (!S_ISREG(st.st_mode))
         throw ENotRegularFile();
 
-    FileContents contents;
     contents.identity = FileIdentity::of(st);
+    contents.beyondLimit = false;
+    contents.readError = 0;
     contents.bytes.resize(std::min(limit, std::size_t(std::max<off_t>(st.st_size, 0))));
     std::size_t have = 0;
     for (;;) {
@@ -260,7 +268,6 @@ FileContents ReadBounded(const std::string& name, std::size_t limit)
     }
     if (file.close() != 0 && contents.readError == 0)
         contents.readError = errno;
-    return contents;
 }
 
 void WriteAll(int fd, const char* data, std::size_t size)

@@ -62,6 +62,9 @@ struct FileContents {
 // (a FIFO would block the read, a device is no file): ENotRegularFile for anything else.
 // Throws EInOutError when the file cannot be opened.
 FileContents ReadBounded(const std::string& name, std::size_t limit);
+// The same into `contents`, keeping its buffer: the data file, read again after every change,
+// then costs no fresh memory each time.
+void ReadBounded(const std::string& name, std::size_t limit, FileContents& contents);
 
 // Writes all of `data` to `fd`, going on after interruptions; a write that makes no progress
 // counts as a full disk. Throws EInOutError.

@@ -116,7 +116,8 @@ void DataFile::load()
     seen_.name = absoluteName(name);
     seen_.incomplete = true;
     // One record's worth beyond a full table tells a file that is too long from a damaged tail.
-    const FileContents file = ReadBounded(name, std::size_t(MaxReminders + 1) * RecordSize);
+    ReadBounded(name, std::size_t(MaxReminders + 1) * RecordSize, read_);
+    const FileContents& file = read_;
     seen_.identity = file.identity;
 
     const auto* records = reinterpret_cast<const TReminderRec*>(file.bytes.data());

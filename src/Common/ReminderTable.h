@@ -146,6 +146,7 @@ private:
 
     DataFileHost* host_;
     Seen seen_;
+    FileContents read_;   // the last load's bytes; its buffer serves the next load
 };
 
 // The program's one data file, which the names below stand for.
