@@ -4,6 +4,7 @@
 // pressed as a user presses them, and the data file read back afterwards.
 
 #include "MainWindowTestSupport.h"
+#include "ProgramProcess.h"
 #include "ScriptedUser.h"
 
 #include "Common/ReminderTable.h"
@@ -100,11 +101,11 @@ int newestId()
     return h.isEmpty() ? 0 : h.front().id;
 }
 
-class NotifyTest : public UiTest {
+class NotifyTest : public ProgramTest {
 protected:
     void SetUp() override
     {
-        UiTest::SetUp();
+        ProgramTest::SetUp();
         // A notice the last test's program closed as it ended may still be going.
         dunstctl({QStringLiteral("close-all")});
         EXPECT_TRUE(gone());
@@ -114,16 +115,12 @@ protected:
     std::unique_ptr<QProcess> start(const QStringList& args, const QString& script = {},
                                     const QString& today = QStringLiteral("01/15/2025"), const QString& bus = {})
     {
-        QProcessEnvironment env = ProgramEnvironment(script, today);
-        env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString((dir_.path() / "state").string()));
+        std::map<QString, QString> environment{
+            {QStringLiteral("QUORVEL_TEST_TODAY"), today},
+            {QStringLiteral("XDG_STATE_HOME"), QString::fromStdString((dir_.path() / "state").string())}};
         if (!bus.isEmpty())
-            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
-        auto program = std::make_unique<QProcess>();
-        program->setProcessEnvironment(env);
-        program->setWorkingDirectory(QString::fromStdString(dir_.path().string()));
-        program->start(QStringLiteral(QUORVEL_EXE), args);
-        EXPECT_TRUE(program->waitForStarted());
-        return program;
+            environment.emplace(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
+        return ProgramTest::start(script, args, environment);
     }
 
     std::unique_ptr<QProcess> notify(const QString& script = {}, const QString& today = QStringLiteral("01/15/2025"),
