@@ -177,20 +177,43 @@ std::string_view unknownOption(int argc, const char* const argv[])
     return {};
 }
 
+// The first of the sync's own options when there is no --sync: without it they would open the
+// main window as if they were not there. Empty when there is none.
+std::string_view syncOptionWithoutSync(int argc, const char* const argv[])
+{
+    constexpr std::string_view syncOnly[] = {"--password-stdin", "--keep-quorvel", "--keep-server", "--keep-both",
+                                             "--if-set"};
+    std::string_view found;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg == "--sync")
+            return {};
+        if (found.empty() && std::find(std::begin(syncOnly), std::end(syncOnly), arg) != std::end(syncOnly))
+            found = arg;
+    }
+    return found;
+}
+
 } // namespace
 
 std::optional<int> RefuseUnknownOption(int argc, const char* const argv[], std::ostream& err)
 {
-    const std::string_view option = unknownOption(argc, argv);
-    if (option.empty())
-        return std::nullopt;
-    err << "quorvel: unknown option " << option << " (quorvel --help lists them)\n";
-    return 2;
+    if (const std::string_view option = unknownOption(argc, argv); !option.empty()) {
+        err << "quorvel: unknown option " << option << " (quorvel --help lists them)\n";
+        return 2;
+    }
+    if (const std::string_view option = syncOptionWithoutSync(argc, argv); !option.empty()) {
+        err << "quorvel: " << option << " works only with --sync (quorvel --help lists them)\n";
+        return 2;
+    }
+    return std::nullopt;
 }
 
 bool NamesConsoleCommand(int argc, const char* const argv[])
 {
-    if (!unknownOption(argc, argv).empty())
+    if (!unknownOption(argc, argv).empty() || !syncOptionWithoutSync(argc, argv).empty())
         return true;
     constexpr std::string_view commands[] = {"--help", "--version", "--export-ics", "--import-ics", "--sync"};
     for (int i = 1; i < argc; ++i) {

@@ -15,8 +15,9 @@ namespace Quorvdat {
 // the streams they write to are made only for them.
 bool NamesConsoleCommand(int argc, const char* const argv[]);
 
-// When the command line holds an "--option" that neither Quorvel nor Qt knows (none after a
-// "--"), says so in one line on err and returns the exit code 2; otherwise returns nothing.
+// When the command line holds an "--option" that neither Quorvel nor Qt knows, or one of the
+// sync's own options without --sync (none after a "--"), says so in one line on err and
+// returns the exit code 2; otherwise returns nothing.
 std::optional<int> RefuseUnknownOption(int argc, const char* const argv[], std::ostream& err);
 
 // When the command line asks for --help or --version (the first of them wins, none after a

@@ -97,6 +97,32 @@ TEST(RefuseUnknownOption, OnlyLongOptionsNeitherQuorvelNorQtKnows)
     }
 }
 
+TEST(RefuseUnknownOption, TheSyncsOwnOptionsWithoutSyncAreRefusedInsteadOfOpeningTheWindow)
+{
+    const struct {
+        std::vector<const char*> argv;
+        const char* refused;   // nullptr: none
+    } cases[] = {
+        {{"quorvel", "--keep-server", "0123456789@quorvel"}, "--keep-server"},
+        {{"quorvel", "--password-stdin"}, "--password-stdin"},
+        {{"quorvel", "C", "--if-set", "--keep-both", "u1"}, "--if-set"},
+        {{"quorvel", "--keep-quorvel", "u1", "--sync"}, nullptr},
+        {{"quorvel", "--sync", "--if-set", "--password-stdin"}, nullptr},
+        {{"quorvel", "--", "--if-set"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argv[1]);
+        std::ostringstream err;
+        const auto code = Quorvdat::RefuseUnknownOption(int(c.argv.size()), c.argv.data(), err);
+        EXPECT_EQ(code.has_value(), c.refused != nullptr);
+        if (c.refused) {
+            EXPECT_TRUE(Quorvdat::NamesConsoleCommand(int(c.argv.size()), c.argv.data()));
+            EXPECT_EQ(*code, 2);
+            EXPECT_EQ(err.str(), std::string("quorvel: ") + c.refused + " works only with --sync (quorvel --help lists them)\n");
+        }
+    }
+}
+
 TEST(AnswerInfoOption, HelpNamesTheCheckRunBothOptionsAndTheDataFile)
 {
     const char* argv[] = {"quorvel", "--help"};
