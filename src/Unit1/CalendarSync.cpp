@@ -169,12 +169,18 @@ void syncAndReport(TfrmGrid& window, const QStringList& arguments, const QString
              << uid;
     }
     if (!keep.isEmpty()) {
+        // What the sync itself did stays in the report: the settling run counts only its own.
+        QStringList done;
+        for (const QString& line : outcome.lines)
+            if (!line.startsWith(QLatin1String("Conflict: ")))
+                done << line;
         outcome = runSync(window, keep, {});
         window.Refresh({.table = TableState::Stale, .undo = "Sync"});
         if (outcome.lines.isEmpty()) {
             Gui::ShowWarning(outcome.failure);
             return;
         }
+        outcome.lines = done + outcome.lines;
     }
     Gui::ShowInformation(ReportText(outcome.lines));
 }

@@ -178,6 +178,7 @@ TEST_F(CalendarSyncTest, AConflictOffersTheThreeChoicesAndKeepBothListsBoth)
     editThere(QStringLiteral("Rent"), QStringLiteral("Rent (phone)"));
     std::vector<Common::TReminderRec> here = ReadDataFile();
     here[0].ReminderText = "Rent (here)";
+    here.push_back(MakeRecord({.text = "Gas"}));
     WriteDataFile(here);
 
     Gui::MessageBoxScript::answerChoice(2);   // keep both
@@ -187,8 +188,14 @@ TEST_F(CalendarSyncTest, AConflictOffersTheThreeChoicesAndKeepBothListsBoth)
     EXPECT_EQ(boxes[0].kind, Gui::BoxKind::Choice);
     EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Conflict: \"Rent (here)\""))) << boxes[0].text.toStdString();
     EXPECT_EQ(boxes[1].kind, Gui::BoxKind::Information);
-    EXPECT_TRUE(boxes[1].text.endsWith(QStringLiteral(" 0 conflicts"))) << boxes[1].text.toStdString();
-    EXPECT_EQ(gridTexts(), (QStringList{QStringLiteral("Oil"), QStringLiteral("Rent (here)"),
+    // The report tells what the sync did beside the conflict, then how the conflict was settled.
+    const QStringList report = boxes[1].text.split(QLatin1Char('\n'));
+    EXPECT_EQ(report.first(), QStringLiteral("0 added here, 1 added there, 0 updated here, 0 updated there, "
+                                             "0 deleted here, 0 deleted there, 1 conflicts"))
+        << boxes[1].text.toStdString();
+    EXPECT_TRUE(report.last().endsWith(QStringLiteral(" 0 conflicts"))) << boxes[1].text.toStdString();
+    EXPECT_FALSE(boxes[1].text.contains(QStringLiteral("Conflict: "))) << boxes[1].text.toStdString();
+    EXPECT_EQ(gridTexts(), (QStringList{QStringLiteral("Gas"), QStringLiteral("Oil"), QStringLiteral("Rent (here)"),
                                         QStringLiteral("Rent (phone)")}));
     choose("mnuSyncNow");
     ASSERT_EQ(takeBoxes().value(0).text, Unchanged);
