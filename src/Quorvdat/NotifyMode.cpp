@@ -130,6 +130,12 @@ int NotifyDue(const DueToday& today)
         wait.quit();
     });
     QObject::connect(&notifier, &Gui::DesktopNotifier::ended, &wait, &QEventLoop::quit);
+    // A notice its server took away when it ended was never answered: the check comes instead,
+    // as it does without a server.
+    QObject::connect(&notifier, &Gui::DesktopNotifier::serverLost, &wait, [&checkNow, &wait] {
+        checkNow = true;
+        wait.quit();
+    });
     // A notice nobody answers goes with the day; the next day's check sends its own.
     QTimer::singleShot(msecsToMidnight(), &wait, [&notifier, &wait] {
         notifier.close();

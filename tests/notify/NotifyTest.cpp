@@ -9,6 +9,10 @@
 
 #include "Common/ReminderTable.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -256,6 +260,63 @@ TEST_F(NotifyTest, WithoutANotificationServerTheCheckRunComesInstead)
     }
     EXPECT_TRUE(noticesOfThisTest().isEmpty());
     EXPECT_EQ(displayed(), 0);
+}
+
+// A notification server of the test's own on the bus nothing else serves: it takes the
+// notice, and can go away with it, as a server that crashes or is restarted does.
+class VanishingServer : public QDBusVirtualObject {
+public:
+    explicit VanishingServer(const QString& address)
+        : bus_(QDBusConnection::connectToBus(address, QStringLiteral("vanishing-server")))
+    {
+        bus_.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), this);
+        registered_ = bus_.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~VanishingServer() override
+    {
+        bus_.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+        bus_.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("vanishing-server"));
+    }
+    bool registered() const { return registered_; }
+    int notices() const { return notices_; }
+    void vanish() { bus_.unregisterService(QStringLiteral("org.freedesktop.Notifications")); }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() == QLatin1String("GetCapabilities"))
+            return connection.send(message.createReply(QStringList{QStringLiteral("actions"), QStringLiteral("body")}));
+        if (message.member() == QLatin1String("Notify")) {
+            ++notices_;
+            return connection.send(message.createReply(uint(7)));
+        }
+        return connection.send(message.createReply());
+    }
+
+private:
+    QDBusConnection bus_;
+    bool registered_ = false;
+    int notices_ = 0;
+};
+
+// A notice whose server went away was never answered: the check comes instead of a wait until
+// midnight.
+TEST_F(NotifyTest, ANoticeLostWithItsServerBringsTheCheck)
+{
+    VanishingServer server(qEnvironmentVariable("NOTIFY_TEST_EMPTY_BUS"));
+    ASSERT_TRUE(server.registered());
+    WriteDataFile({MakeRecord({.text = "Water the plants", .frequency = Common::frWeekly})});
+    auto program = notify(QStringLiteral("btnAck"), QStringLiteral("01/15/2025"),
+                          qEnvironmentVariable("NOTIFY_TEST_EMPTY_BUS"));
+    QElapsedTimer clock;
+    clock.start();
+    while (server.notices() == 0 && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(server.notices(), 1);
+    server.vanish();
+    EXPECT_EQ(finish(*program), QStringList({"Form3: 01/15/2025 | Water the plants |   0"}));
+    EXPECT_EQ(ReadDataFile().at(0).StartDate.str(), "01/22/2025");
 }
 
 TEST_F(NotifyTest, TheSameRemindersOnceADay)

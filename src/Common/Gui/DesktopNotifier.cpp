@@ -27,7 +27,14 @@ QDBusMessage call(const QString& method)
 DesktopNotifier::DesktopNotifier(QObject* parent)
     : QObject(parent)
     , bus_(QDBusConnection::sessionBus())
+    , watcher_(Service, bus_, QDBusServiceWatcher::WatchForUnregistration)
 {
+    connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        if (id_ == 0)
+            return;
+        id_ = 0;
+        emit serverLost();
+    });
 }
 
 bool DesktopNotifier::connectToServer()

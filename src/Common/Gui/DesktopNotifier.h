@@ -4,6 +4,7 @@
 // interface on the session bus), with the buttons "Check now" and "Later".
 
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,9 @@ signals:
     void checkNowChosen();
     // "Later", dismissed, expired or closed in any other way.
     void ended();
+    // The server went away (it ended or was restarted) while the notice was shown, taking the
+    // notice with it: nobody can answer it any more.
+    void serverLost();
 
 private slots:
     void actionInvoked(uint id, const QString& action);
@@ -40,6 +44,7 @@ private slots:
 
 private:
     QDBusConnection bus_;
+    QDBusServiceWatcher watcher_;
     bool hasButtons_ = false;
     bool showsMarkup_ = false;
     bool listening_ = false;   // to the server's signals, from the first connection on
