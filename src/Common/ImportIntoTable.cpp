@@ -43,7 +43,12 @@ void update(TReminderRec& stored, const TReminderRec& from)
 
 CalendarImport ImportCalendarFile(const std::string& path, const ImportProgress& progress)
 {
-    CalendarImport result = ParseCalendar(ReadCalendarFile(path), path, progress);
+    return ImportIntoTable(ParseCalendar(ReadCalendarFile(path), path, progress), path);
+}
+
+CalendarImport ImportIntoTable(CalendarImport parsed, const std::string& path)
+{
+    CalendarImport result = std::move(parsed);
 
     // Which slot each reminder goes to: the live one of its identity, or a new one.
     std::unordered_map<Identity, int> slotOf;

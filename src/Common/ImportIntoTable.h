@@ -19,4 +19,7 @@ namespace Common {
 // may stop it (EImportCancelled).
 CalendarImport ImportCalendarFile(const std::string& path, const ImportProgress& progress = {});
 
+// The second half of ImportCalendarFile: the reminders the file at path gave, into the table.
+CalendarImport ImportIntoTable(CalendarImport parsed, const std::string& path);
+
 } // namespace Common

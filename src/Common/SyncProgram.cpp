@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Common/SyncProgram.h"
 
+#include "Common/TerminationSignals.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -44,9 +46,11 @@ int RunSyncProgram(const std::vector<std::string>& arguments)
         std::fprintf(stderr, "quorvel: cannot start %s: %s\n", program.c_str(), std::strerror(error));
         return 1;
     }
+    PassTerminationSignalsTo(pid);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    PassTerminationSignalsTo(0);
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     std::fputs("quorvel: the sync was stopped before it ended; the next sync takes up from what was saved\n", stderr);

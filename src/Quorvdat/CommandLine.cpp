@@ -9,6 +9,7 @@
 #include "Common/ReminderTable.h"
 #include "Common/TableExport.h"
 #include "Common/SyncProgram.h"
+#include "Common/TerminationSignals.h"
 
 #include <algorithm>
 #include <ctime>
@@ -116,6 +117,9 @@ int exportCalendar(const std::string& file, std::ostream& out, std::ostream& err
     for (const std::string& line : result.skipped)
         err << line << '\n';
     const std::string summary = "Exported " + std::to_string(result.exported) + " reminders to ";
+    // Once the writing has begun, it completes.
+    if (Common::TerminationNoted())
+        throw Common::ECalendarError("the export was stopped, as the session is ending; nothing was exported");
     if (file == "-") {
         out << result.text << std::flush;
         if (!out)
@@ -137,7 +141,13 @@ int importCalendar(const std::string& file, std::ostream& out)
     loadDataFile();
     const Common::CalendarImport result = [&] {
         try {
-            return Common::ImportCalendarFile(file);
+            // The session ending stops the reading, and at the latest the import before its save;
+            // a save under way completes.
+            Common::CalendarImport parsed = Common::ParseCalendar(
+                Common::ReadCalendarFile(file), file, [](std::size_t, std::size_t) { return !Common::TerminationNoted(); });
+            if (Common::TerminationNoted())
+                throw Common::EImportCancelled(file);
+            return Common::ImportIntoTable(std::move(parsed), file);
         } catch (const Common::EInOutError& e) {
             throw fileError(Common::DataFileName, e);
         }
@@ -246,6 +256,8 @@ std::optional<int> RunCalendarCommand(int argc, const char* const argv[], std::o
             err << "quorvel: standard output is closed; nothing was exported\n";
             return 1;
         }
+        // Logging out ends the command as it ends the program, leaving no lock behind.
+        Common::NoteTerminationSignals();
         if (!lockDataFile())
             return alreadyRunning(err);
         const CommandHost host(err);
@@ -276,6 +288,8 @@ std::optional<int> RunSyncCommand(int argc, const char* const argv[], std::ostre
             break;
         if (arg != "--sync")
             continue;
+        // The sync program is told too, and ends as the commands do.
+        Common::NoteTerminationSignals();
         if (!lockDataFile())
             return alreadyRunning(err);
         err.flush();

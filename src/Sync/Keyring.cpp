@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Sync/Keyring.h"
 
+#include "Common/TerminationSignals.h"
+
 #include <QUrl>
 
 #include <libsecret/secret.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,7 +80,18 @@ std::optional<std::string> AskOnTerminal(const std::string& prompt)
     std::string line;
     char c;
     bool ended = false;
-    while (::read(tty, &c, 1) == 1) {
+    // The session ending stops the waiting (and the terminal gets its echo back).
+    pollfd waitFor[2] = {{tty, POLLIN, 0}, {Common::TerminationNoticeFd(), POLLIN, 0}};
+    while (!Common::TerminationNoted()) {
+        const int ready = ::poll(waitFor, waitFor[1].fd < 0 ? 1 : 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            break;
+        if (waitFor[0].revents == 0)
+            continue;   // the session is ending
+        if (::read(tty, &c, 1) != 1)
+            break;
         if (c == '\n') {
             ended = true;
             break;
@@ -86,7 +101,7 @@ std::optional<std::string> AskOnTerminal(const std::string& prompt)
     if (isTerminal)
         ::tcsetattr(tty, TCSAFLUSH, &old);
     ::close(tty);
-    if (!ended && line.empty())
+    if (Common::TerminationNoted() || (!ended && line.empty()))
         return std::nullopt;
     return line;
 }

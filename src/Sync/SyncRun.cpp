@@ -8,6 +8,7 @@
 #include "Common/ReminderTable.h"
 #include "Common/SyncDecision.h"
 #include "Common/SyncSettings.h"
+#include "Common/TerminationSignals.h"
 
 #include <QCryptographicHash>
 
@@ -138,6 +139,15 @@ std::string SummaryLine(const SyncSummary& s)
         + std::to_string(s.updatedHere) + " updated here, " + std::to_string(s.updatedThere) + " updated there, "
         + std::to_string(s.deletedHere) + " deleted here, " + std::to_string(s.deletedThere) + " deleted there, "
         + std::to_string(s.conflicts.size()) + " conflicts";
+}
+
+void StopIfSessionEnds(int writesDone)
+{
+    if (!TerminationNoted())
+        return;
+    throw ESyncError(writesDone == 0 ? "the sync was stopped, as the session is ending; nothing was changed"
+                                     : "the sync was stopped part-way, as the session is ending; the next sync "
+                                       "takes up from what was saved");
 }
 
 SyncSummary RunSync(DataFile& file, CalDavClient& client, const QUrl& collection,
@@ -290,6 +300,8 @@ SyncSummary RunSync(DataFile& file, CalDavClient& client, const QUrl& collection
     for (const Event* event : newThere)
         steps.push_back({0, SyncAction::PullNew, event->href, event->etag, event});
 
+    StopIfSessionEnds(0);
+
     // --- Within the table's bounds before anything changes.
     int live = int(slotOf.size()) + int(keptBoth.size());
     bool replaces = false;
@@ -352,6 +364,7 @@ SyncSummary RunSync(DataFile& file, CalDavClient& client, const QUrl& collection
     #ifdef QUORVEL_TEST_HOOK
             testHookBeforeWrite(writes);
     #endif
+            StopIfSessionEnds(writes);
             ++writes;
             WriteResult result;
             if (push) {

@@ -33,6 +33,10 @@ struct SyncSummary {
 // there, 0 conflicts"
 std::string SummaryLine(const SyncSummary& summary);
 
+// Between the steps of a sync: when the session is ending (SIGTERM, SIGHUP), throws ESyncError
+// saying how far the sync came. Nothing stops a save or a write to the server half-way.
+void StopIfSessionEnds(int writesDone);
+
 // Syncs the data file (loaded here) with the collection. Throws ESyncError for a server that
 // fails, EInOutError and EDataFileChanged from the data file; the data file is then as it was.
 SyncSummary RunSync(Common::DataFile& file, CalDavClient& client, const QUrl& collection,

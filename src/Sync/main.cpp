@@ -6,6 +6,7 @@
 #include "Common/Errors.h"
 #include "Common/ReminderTable.h"
 #include "Common/SyncSettings.h"
+#include "Common/TerminationSignals.h"
 #include "Sync/CalDavClient.h"
 #include "Sync/Keyring.h"
 #include "Sync/SyncRun.h"
@@ -109,6 +110,8 @@ int sync(Common::DataFile& file, const Arguments& args)
     bool fromKeyring = false, keyringRefused = false;
     const auto password = [&]() -> std::optional<QString> {
         fromKeyring = false;
+        if (Common::TerminationNoted())
+            return std::nullopt;
         std::string line;
         if (args.passwordOnStdin && std::getline(std::cin, line))
             return QString::fromStdString(line);
@@ -131,6 +134,8 @@ int sync(Common::DataFile& file, const Arguments& args)
             collection = client->FindOrCreateCalendar(url);
             break;
         } catch (const Sync::EAuthenticationError&) {
+            // No password was given because the session is ending.
+            Sync::StopIfSessionEnds(0);
             if (!fromKeyring || keyringRefused)
                 throw;
             keyringRefused = true;
@@ -161,6 +166,8 @@ int sync(Common::DataFile& file, const Arguments& args)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // Logging out stops the sync between its steps; a save or a write under way completes.
+    Common::NoteTerminationSignals();
     const auto args = parse(argc, argv);
     if (!args)
         return 1;

@@ -6,6 +6,7 @@
 #include "Common/ReminderTable.h"
 #include "Common/SyncProgram.h"
 #include "Common/SyncSettings.h"
+#include "Common/TerminationSignals.h"
 #include "Unit1/CalendarMenu.h"
 #include "Unit1/MainWindow.h"
 
@@ -97,8 +98,11 @@ Outcome runSync(TfrmGrid& window, QStringList arguments, const QString& password
         if (!password.isEmpty())
             process.write(password.toUtf8() + '\n');
         process.closeWriteChannel();
+        // Logging out meanwhile stops the sync too, between its steps.
+        Common::PassTerminationSignalsTo(pid_t(process.processId()));
         if (process.state() != QProcess::NotRunning)
             loop.exec();
+        Common::PassTerminationSignalsTo(0);
     }
     if (process.error() == QProcess::FailedToStart)
         return {1, {}, QStringLiteral("The sync program cannot be started: ") + process.errorString()};

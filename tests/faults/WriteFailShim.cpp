@@ -5,10 +5,15 @@
 // With QUORVEL_READ_FAILS set, every read() of a regular file fails with EIO, also for root.
 // With QUORVEL_SIGNAL_IN_SAVE set to a signal number, the first write() of a record or more to
 // a regular file sends the program that signal before it writes, as a logout in mid-save would.
+// With QUORVEL_SIGNAL_IN_READ set to "SIGNAL:NAME", the first read() of a regular file whose
+// name ends in NAME sends the program that signal before it reads, as a logout meanwhile would.
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -55,6 +60,24 @@ void signalInSave(int fd, std::size_t count)
     }
 }
 
+void signalInRead(int fd)
+{
+    static bool sent = false;
+    const char* setting = std::getenv("QUORVEL_SIGNAL_IN_READ");
+    const char* name = setting ? std::strchr(setting, ':') : nullptr;
+    if (!name || sent || !isRegularFile(fd))
+        return;
+    ++name;
+    char link[32], path[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, path, sizeof path - 1);
+    const std::size_t length = std::strlen(name);
+    if (n < 0 || std::size_t(n) < length || std::memcmp(path + n - length, name, length) != 0)
+        return;
+    sent = true;
+    ::kill(::getpid(), std::atoi(setting));
+}
+
 } // namespace
 
 extern "C" ssize_t write(int fd, const void* buf, std::size_t count)
@@ -89,6 +112,7 @@ extern "C" ssize_t pwrite(int fd, const void* buf, std::size_t count, off_t offs
 extern "C" ssize_t read(int fd, void* buf, std::size_t count)
 {
     static const auto real = next<ssize_t (*)(int, void*, std::size_t)>("read");
+    signalInRead(fd);
     if (std::getenv("QUORVEL_READ_FAILS") && isRegularFile(fd)) {
         errno = EIO;
         return -1;

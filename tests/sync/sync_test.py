@@ -2,7 +2,7 @@
 """quorvel --sync against a real CalDAV server started here, with python3-caldav as the
 other client (a phone, say).
 
-    sync_test.py radicale|xandikos QUORVEL
+    sync_test.py radicale|xandikos QUORVEL [FAULT_SHIM]
 
 The server runs on a free port of 127.0.0.1 with a scratch store and is stopped by its process
 id. Radicale asks for a user and password (htpasswd); the password reaches Quorvel on its
@@ -28,6 +28,8 @@ RECORD = 384
 
 SERVER = sys.argv[1] if len(sys.argv) > 1 else ""
 QUORVEL = sys.argv[2] if len(sys.argv) > 2 else ""
+# Preloaded, sends a signal from inside a save (tests/faults).
+FAULT_SHIM = sys.argv[3] if len(sys.argv) > 3 else ""
 
 FIXTURE = """BEGIN:VCALENDAR
 VERSION:2.0
@@ -377,6 +379,42 @@ class SyncTest(unittest.TestCase):
         self.assertEqual(self.summaries_there(), self.texts_here())
         again = self.sync()
         self.assertIn("0 added here, 0 added there, 0 updated here, 0 updated there", self.summary(again))
+
+    def test_logging_out_stops_the_sync_between_its_steps_and_a_save_under_way_completes(self):
+        self.first_sync()
+        for text in ("Pay the rent", "Change the oil", "Mum's birthday"):
+            self.edit_here(text, new_text=text + " (edited)")
+        old, there = self.data_bytes(), self.phone.events()
+        lock = os.path.join(self.dir, ".Quorvdat.Dat.lock")
+        # Before the first write to the server: the whole session (every process of it, as at
+        # logout), then Quorvel alone (a plain kill), which passes it on to its sync program.
+        grandparent = "read -r _ _ _ quorvel _ < /proc/$PPID/stat"
+        for name, send in (("the session", "kill -TERM 0"),
+                           ("Quorvel alone", f"{grandparent}; kill -HUP $quorvel; sleep 0.3")):
+            with self.subTest(name):
+                env = dict(self.env, QUORVEL_TEST_BEFORE_WRITE=f"trap '' TERM HUP; {send}")
+                run = self.sync(env=env, check=False)
+                self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+                self.assertEqual(run.stderr.splitlines()[-1], "quorvel: the sync was stopped, as the session is "
+                                                              "ending; nothing was changed")
+                self.assertEqual(self.data_bytes(), old)
+                self.assertEqual(self.phone.events(), there)
+                self.assertFalse(os.path.exists(lock))
+        self.assertIn("3 updated there", self.summary(self.sync()))
+        self.assertEqual(self.summaries_there(), self.texts_here())
+
+        # In the save of what the other client added: the save completes, and so does the sync.
+        if not FAULT_SHIM:
+            self.skipTest("no fault shim given")
+        self.phone.add("phone-4", "Dentist", "20270412")
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        env = dict(self.env, LD_PRELOAD=FAULT_SHIM, QUORVEL_SIGNAL_IN_SAVE=str(int(signal.SIGTERM)),
+                   ASAN_OPTIONS=(asan + ":" if asan else "") + "verify_asan_link_order=0")
+        run = self.sync(env=env)
+        self.assertIn("1 added here", self.summary(run))
+        self.assertIn("Dentist", self.texts_here())
+        self.assertFalse(os.path.exists(lock))
+        self.assertIn("0 added here, 0 added there, 0 updated here, 0 updated there", self.summary(self.sync()))
 
     def test_password_comes_from_the_keyring_after_the_first_sync(self):
         if SERVER != "radicale":

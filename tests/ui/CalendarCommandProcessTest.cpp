@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built program's iCalendar commands as a user runs them: no display, the data file's
-// lock held by another Quorvel, and a reminder renamed in the main window between two exports.
+// lock held by another Quorvel, the session ending while they work, and a reminder renamed in
+// the main window between two exports.
 
 #include "MainWindowTestSupport.h"
 #include "ScriptedUser.h"
@@ -11,6 +12,11 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string_view>
 
 using namespace TestSupport;
 
@@ -28,11 +34,13 @@ protected:
 
     // Without any display: no DISPLAY, no WAYLAND_DISPLAY, no platform chosen.
     // shell: a command for sh to run the program with ("$0" is the program), or none.
-    Outcome run(const QStringList& args, const QString& shell = {})
+    Outcome run(const QStringList& args, const QString& shell = {}, const std::map<QString, QString>& environment = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QUORVEL_TEST_SCRIPT"})
             env.remove(QLatin1String(name));
+        for (const auto& [name, value] : environment)
+            env.insert(name, value);
         QProcess program;
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(QString::fromStdString(dir_.path().string()));
@@ -93,6 +101,71 @@ TEST_F(CalendarCommandProcessTest, ALockedDataFileIsLeftAlone)
     holder.release();
     EXPECT_EQ(run({QStringLiteral("--import-ics"), QStringLiteral("picnic.ics")}).code, 0);
     EXPECT_EQ(ReadFile(dir_.path() / "Quorvdat.Dat").size(), 2 * Common::RecordSize);
+}
+
+// Logging out (SIGTERM, SIGHUP) while a command works: before its save it ends without one, a
+// save under way completes first; either way it leaves no lock behind. The fault shim sends
+// the signal at the moment named.
+TEST_F(CalendarCommandProcessTest, LoggingOutEndsACommandWithItsFileOldOrNewAndNoLockBehind)
+{
+    // Long enough for the reading to look at the signal on its way.
+    std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//EN\r\n";
+    for (int i = 1; i <= 300; ++i)
+        calendar += "BEGIN:VEVENT\r\nUID:picnic-" + std::to_string(i) + "\r\nDTSTART;VALUE=DATE:20250704\r\n"
+                    "SUMMARY:Picnic " + std::to_string(i) + "\r\nEND:VEVENT\r\n";
+    calendar += "END:VCALENDAR\r\n";
+    const std::string before = RecordBytes({MakeRecord({.text = "Water the plants"}), MakeRecord({.text = "Pay the rent"}),
+                                            MakeRecord({.text = "Call Ann"})});
+    const QString term = QString::number(SIGTERM), hup = QString::number(SIGHUP);
+    struct Case {
+        const char* when;
+        const char* command;
+        QString signalInRead, signalInSave;
+        int code;
+        bool written;
+    };
+    const Case cases[] = {
+        {"import, reading the calendar", "--import-ics", term + QLatin1String(":picnic.ics"), {}, 1, false},
+        {"import, reading the data file", "--import-ics", hup + QLatin1String(":Quorvdat.Dat"), {}, 1, false},
+        {"import, saving", "--import-ics", {}, term, 0, true},
+        {"export, reading the data file", "--export-ics", term + QLatin1String(":Quorvdat.Dat"), {}, 1, false},
+        {"export, writing", "--export-ics", {}, hup, 0, true},
+    };
+    for (const Case& c : cases) {
+        const bool importing = std::string_view(c.command) == "--import-ics";
+        WriteFile(dir_.path() / "Quorvdat.Dat", before);
+        WriteFile(dir_.path() / "picnic.ics", calendar);
+        std::filesystem::remove(dir_.path() / "out.ics");
+        std::map<QString, QString> settings;
+        if (!c.signalInRead.isEmpty())
+            settings[QStringLiteral("QUORVEL_SIGNAL_IN_READ")] = c.signalInRead;
+        if (!c.signalInSave.isEmpty())
+            settings[QStringLiteral("QUORVEL_SIGNAL_IN_SAVE")] = c.signalInSave;
+        const Outcome ended = run({QLatin1String(c.command), QLatin1String(importing ? "picnic.ics" : "out.ics")}, {},
+                                  WithFaultShim(settings));
+
+        EXPECT_EQ(ended.code, c.code) << c.when << ": " << ended.err.toStdString();
+        if (c.code != 0) {
+            EXPECT_EQ(ended.err.toStdString(),
+                      importing ? "quorvel: The import of picnic.ics was cancelled; nothing was imported\n"
+                                : "quorvel: the export was stopped, as the session is ending; nothing was exported\n")
+                << c.when;
+        }
+        const std::string data = ReadFile(dir_.path() / "Quorvdat.Dat");
+        if (importing && c.written)
+            EXPECT_EQ(data.size(), 303 * Common::RecordSize) << c.when;
+        else
+            EXPECT_EQ(data, before) << c.when;
+        if (!importing && c.written) {
+            const std::string exported = ReadFile(dir_.path() / "out.ics");
+            EXPECT_TRUE(exported.find("SUMMARY:Call Ann\r\n") != std::string::npos) << c.when;
+            EXPECT_TRUE(exported.ends_with("END:VCALENDAR\r\n")) << c.when;
+        } else if (!importing) {
+            EXPECT_FALSE(std::filesystem::exists(dir_.path() / "out.ics")) << c.when;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir_.path() / ".Quorvdat.Dat.lock")) << c.when;
+        EXPECT_EQ(ReadFile(dir_.path() / "picnic.ics"), calendar) << c.when;
+    }
 }
 
 } // namespace

@@ -221,13 +221,8 @@ TEST_F(TwoProgramsTest, ASaveUnderWayWhenTheSessionEndsIsCompletedFirst)
     const auto due = MakeRecord({.text = "Water the plants", .frequency = Common::frWeekly});
     WriteDataFile({due});
     // The shim sends the program SIGTERM from inside the acknowledge's save.
-    const char* asan = std::getenv("ASAN_OPTIONS");
     const auto [code, said] = run(QStringLiteral("btnAck"), {QStringLiteral("C")},
-                                  {{QStringLiteral("LD_PRELOAD"), QStringLiteral(WRITE_FAIL_SHIM)},
-                                   {QStringLiteral("QUORVEL_SIGNAL_IN_SAVE"), QString::number(SIGTERM)},
-                                   {QStringLiteral("ASAN_OPTIONS"), QString::fromLatin1(asan && *asan ? asan : "")
-                                                                        + QLatin1String(asan && *asan ? ":" : "")
-                                                                        + QLatin1String("verify_asan_link_order=0")}});
+                                  WithFaultShim({{QStringLiteral("QUORVEL_SIGNAL_IN_SAVE"), QString::number(SIGTERM)}}));
     EXPECT_EQ(code, 0) << said.toStdString();
     auto moved = due;
     moved.StartDate = "01/22/2025";

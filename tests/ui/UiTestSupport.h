@@ -19,6 +19,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <stdexcept>
 
 namespace TestSupport {
@@ -55,6 +57,20 @@ inline QProcessEnvironment ProgramEnvironment(const QString& script, const QStri
     env.insert(QStringLiteral("QUORVEL_TEST_TODAY"), today);
     return env;
 }
+
+#ifdef WRITE_FAIL_SHIM
+// The environment that preloads the fault shim (tests/faults) into the program, with its
+// settings; a sanitized program takes it after its own runtime.
+inline std::map<QString, QString> WithFaultShim(std::map<QString, QString> settings)
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    settings[QStringLiteral("LD_PRELOAD")] = QStringLiteral(WRITE_FAIL_SHIM);
+    settings[QStringLiteral("ASAN_OPTIONS")] = QString::fromLatin1(asan && *asan ? asan : "")
+                                             + QLatin1String(asan && *asan ? ":" : "")
+                                             + QLatin1String("verify_asan_link_order=0");
+    return settings;
+}
+#endif
 
 class UiTest : public ::testing::Test {
 protected:
