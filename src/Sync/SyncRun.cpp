@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -131,6 +132,430 @@ struct Step {
     bool done = false;            // carried out on the server, or left for the next sync
 };
 
+
+// One sync, step by step: read the server, decide each reminder, write to the server, then
+// change the table and save it once. What one step finds, the next takes up.
+class TwoWaySync {
+public:
+    TwoWaySync(DataFile& file, CalDavClient& client, const QUrl& collection)
+        : file_(file), table_(file.table), count_(file.recCount), client_(client), collection_(collection)
+    {
+    }
+
+    SyncSummary run(const std::map<Identity, Keep>& keep)
+    {
+        loadHere();
+        fetchServerSide();
+        pairBothSides();
+        decide(keep);
+        StopIfSessionEnds(0);
+        checkBoundsAndKeepACopy();
+        addKeptBothCopies();
+        applyToServer();
+        if (applyToTable())
+            file_.save();
+        rememberAgreement();
+        return summary_;
+    }
+
+private:
+    // The server's side of a reminder known there.
+    struct There {
+        QString href, etag;
+        const Event* event = nullptr;   // nothing: unchanged since the agreement, so not read
+    };
+
+    void loadHere()
+    {
+        count_ = 0;
+        // A file that appears while the server is read is another program's: the save says so.
+        file_.loadIfPresent();
+        identitiesAdded_ = AssignIdentities(std::span(table_.data(), std::size_t(count_))) > 0;
+        const std::string collectionText = collection_.toString().toStdString();
+        state_ = LoadSyncState(file_.name);
+        if (state_.collection != collectionText)
+            state_ = SyncState{collectionText, {}, {}};
+    }
+
+    // The server's ETags, from its changes since the last sync where it keeps them, and the
+    // events changed since the agreement. Nothing is written before all of it is in.
+    void fetchServerSide()
+    {
+        std::optional<CollectionChanges> changes;
+        if (!state_.syncToken.empty())
+            changes = client_.ChangesSince(collection_, QString::fromStdString(state_.syncToken));
+        if (changes) {
+            for (const auto& [id, item] : state_.items)
+                there_[QString::fromStdString(item.href)] = QString::fromStdString(item.etag);
+            for (const QString& href : changes->deleted)
+                there_.erase(href);
+            for (const Resource& r : changes->changed)
+                there_[r.href] = r.etag;
+            token_ = changes->syncToken;
+        } else {
+            CollectionListing listing = client_.List(collection_);
+            for (const Resource& r : listing.resources)
+                there_[r.href] = r.etag;
+            token_ = listing.syncToken;
+        }
+        if (there_.size() > std::size_t(MaxReminders))
+            throw ESyncError("the calendar holds " + std::to_string(there_.size()) + " events, more than the "
+                             + std::to_string(MaxReminders) + " reminders Quorvel keeps; nothing was changed");
+
+        for (const auto& [id, item] : state_.items)
+            byHref_[QString::fromStdString(item.href)] = id;
+        std::vector<QString> wanted;
+        for (const auto& [href, etag] : there_) {
+            const auto known = byHref_.find(href);
+            if (known == byHref_.end() || state_.items[known->second].etag != etag.toStdString())
+                wanted.push_back(href);
+        }
+        for (const FetchedResource& f : client_.Fetch(collection_, wanted))
+            fetched_.emplace(f.href, eventOf(f));
+    }
+
+    // Each reminder here by its identity, and each event there with the reminder it belongs to,
+    // or as new.
+    void pairBothSides()
+    {
+        for (int slot = 1; slot <= count_; ++slot)
+            if (!table_[slot].isDeleted())
+                slotOf_[IdentityOf(table_[slot])] = slot;
+        for (const auto& [href, etag] : there_) {
+            const auto f = fetched_.find(href);
+            const Event* event = f == fetched_.end() ? nullptr : &f->second;
+            if (event && !event->record)
+                continue;   // nothing a reminder can hold (a cancelled event, a to-do without a date)
+            if (const auto known = byHref_.find(href); known != byHref_.end()) {
+                thereOf_[known->second] = {href, etag, event};
+                continue;
+            }
+            if (!event)
+                continue;   // gone between the listing and the reading
+            // An event of ours (a sync stopped before it kept its agreement, another computer's
+            // Quorvel) or one the server moved to another href.
+            Identity id = IdentityFromUid(event->uid).value_or(0);
+            for (const auto& [agreedId, item] : state_.items)
+                if (item.uid == event->uid)
+                    id = agreedId;
+            if (id != 0 && !thereOf_.count(id) && (slotOf_.count(id) || state_.items.count(id)))
+                thereOf_[id] = {href, etag, event};
+            else
+                newThere_.push_back(event);
+        }
+    }
+
+    void decide(const std::map<Identity, Keep>& keep)
+    {
+        std::set<Identity> ids;
+        for (const auto& [id, item] : state_.items)
+            ids.insert(id);
+        for (const auto& [id, slot] : slotOf_)
+            ids.insert(id);
+        for (const auto& [id, t] : thereOf_)
+            ids.insert(id);
+        for (const Identity id : ids)
+            if (const auto step = decideOne(id, keep))
+                steps_.push_back(*step);
+        for (const Event* event : newThere_)
+            steps_.push_back({0, SyncAction::PullNew, event->href, event->etag, event});
+    }
+
+    // What becomes of one reminder, from its agreement and its two sides; nothing for one this
+    // sync leaves alone.
+    std::optional<Step> decideOne(Identity id, const std::map<Identity, Keep>& keep)
+    {
+        SyncSides sides;
+        const auto agreed = state_.items.find(id);
+        if (agreed != state_.items.end())
+            sides.agreed = SyncAgreement{agreed->second.href, agreed->second.etag, agreed->second.fingerprint};
+        const auto slot = slotOf_.find(id);
+        if (slot != slotOf_.end()) {
+            const auto fp = fingerprintOf(table_[slot->second]);
+            if (!fp) {
+                summary_.lines.push_back("Left out " + quotedText(table_[slot->second])
+                                         + ": its dates cannot go into a calendar");
+                return std::nullopt;
+            }
+            sides.here = hereFingerprint_[id] = *fp;
+        }
+        const auto t = thereOf_.find(id);
+        const There* there = t != thereOf_.end() ? &t->second : nullptr;
+        if (there)
+            sides.there = SyncRemote{there->etag.toStdString(),
+                                     there->event ? std::optional(there->event->fingerprint) : std::nullopt};
+
+        Step step{id, DecideSync(sides), {}, {}, there ? there->event : nullptr};
+        if (agreed != state_.items.end()) {
+            step.href = QString::fromStdString(agreed->second.href);
+            step.etag = QString::fromStdString(agreed->second.etag);
+        }
+        if (there) {
+            step.href = there->href;
+            if (step.action != SyncAction::PushChange)
+                step.etag = there->etag;
+        }
+        if (step.action == SyncAction::Conflict)
+            settleConflict(step, keep, slot != slotOf_.end() ? slot->second : 0, there);
+        if (step.action == SyncAction::Fetch)
+            return std::nullopt;   // gone between the listing and the reading: the next sync looks again
+        return step;
+    }
+
+    // A reminder changed on both sides goes as the user said; without a word, the summary names
+    // it and neither side changes.
+    void settleConflict(Step& step, const std::map<Identity, Keep>& keep, int slot, const There* there)
+    {
+        const auto choice = keep.find(step.id);
+        const bool isHere = slot != 0, isThere = there != nullptr;
+        if (choice == keep.end()) {
+            summary_.conflicts.push_back({step.id, isHere ? quotedText(table_[slot]) : quotedText(*there->event->record)});
+        } else if (choice->second == Keep::Quorvel || (choice->second == Keep::Both && !isThere)) {
+            step.action = !isHere ? SyncAction::DeleteThere : isThere ? SyncAction::PushChange : SyncAction::PushNew;
+            step.etag = isThere ? there->etag : QString();
+        } else {
+            step.action = !isThere ? SyncAction::DeleteHere : isHere ? SyncAction::PullChange : SyncAction::PullNew;
+            if (choice->second == Keep::Both && isHere)
+                keptBoth_.push_back(slot);
+        }
+    }
+
+    // Within the table's bounds before anything changes, and a copy of the file as it was
+    // before anything deletes or replaces a reminder in it.
+    void checkBoundsAndKeepACopy()
+    {
+        int live = int(slotOf_.size()) + int(keptBoth_.size());
+        bool replaces = false;
+        for (const Step& s : steps_) {
+            live += s.action == SyncAction::PullNew ? 1 : s.action == SyncAction::DeleteHere ? -1 : 0;
+            replaces |= s.action == SyncAction::PullChange || s.action == SyncAction::DeleteHere;
+        }
+        if (live > MaxReminders)
+            throw ESyncError("the calendar would take Quorvel past " + std::to_string(MaxReminders) + " reminders ("
+                             + std::to_string(live) + "); nothing was changed");
+
+        if (replaces && FileExists(file_.name)) {
+            const FileContents before = ReadBounded(file_.name, std::size_t(MaxReminders + 1) * RecordSize);
+            if (before.readError != 0)
+                throw EInOutError::fromErrno(before.readError);
+            summary_.backup = file_.name + ".before-sync";
+            AtomicWriter(summary_.backup).replace(before.bytes);
+        }
+    }
+
+    // "Keep both": Quorvel's version stays here as a new reminder that goes to the server as a
+    // new event, and the server's takes the old one's place.
+    void addKeptBothCopies()
+    {
+        // A reminder's identity goes to the server only once the data file holds it, so that a
+        // sync stopped half-way finds the same reminder under the same UID next time.
+        if (identitiesAdded_)
+            file_.save();
+        if (keptBoth_.empty())
+            return;
+        for (const int slot : keptBoth_) {
+            table_[++count_] = table_[slot];
+            SetIdentity(table_[count_], 0);
+        }
+        AssignIdentities(std::span(table_.data(), std::size_t(count_)));
+        for (int slot = count_ - int(keptBoth_.size()) + 1; slot <= count_; ++slot) {
+            const Identity id = IdentityOf(table_[slot]);
+            slotOf_[id] = slot;
+            hereFingerprint_[id] = *fingerprintOf(table_[slot]);
+            steps_.push_back({id, SyncAction::PushNew, {}, {}, nullptr});
+        }
+    }
+
+    // Each write on its precondition. A 412 is read again and decided again; it is never
+    // written over.
+    void applyToServer()
+    {
+        now_ = std::time(nullptr);
+        try {
+            for (Step& s : steps_)
+                if (s.action == SyncAction::PushNew || s.action == SyncAction::PushChange
+                    || s.action == SyncAction::DeleteThere)
+                    write(s);
+        } catch (...) {
+            // What was written stays agreed, so that the next sync does not take it for a change.
+            state_.syncToken.clear();
+            SaveSyncState(file_.name, state_);
+            throw;
+        }
+    }
+
+    void write(Step& s)
+    {
+        const bool push = s.action != SyncAction::DeleteThere;
+        const auto agreed = state_.items.find(s.id);
+        const std::string uid = agreed != state_.items.end() ? agreed->second.uid
+                              : s.event                      ? s.event->uid
+                                                             : ReminderUid(s.id);
+#ifdef QUORVEL_TEST_HOOK
+        testHookBeforeWrite(writes_);
+#endif
+        StopIfSessionEnds(writes_);
+        ++writes_;
+        WriteResult result;
+        if (push) {
+            if (s.href.isEmpty())
+                s.href = collection_.path(QUrl::FullyDecoded) + QString::fromStdString(uid) + QStringLiteral(".ics");
+            const std::string text = eventText(table_[slotOf_[s.id]], now_, uid);
+            result = client_.Put(collection_, s.href, QByteArray::fromStdString(text),
+                                 s.action == SyncAction::PushNew ? QString() : s.etag);
+        } else {
+            result = client_.Delete(collection_, s.href, s.etag);
+        }
+        if (result.preconditionFailed) {
+            lookAgain(s, agreed);
+            return;
+        }
+        if (s.action == SyncAction::DeleteThere) {
+            state_.items.erase(s.id);
+            ++summary_.deletedThere;
+        } else {
+            agree(s.id, uid, s.href, result.etag, hereFingerprint_[s.id]);
+            ++(s.action == SyncAction::PushNew ? summary_.addedThere : summary_.updatedThere);
+        }
+        s.done = true;
+    }
+
+    // The server's copy changed meanwhile (a 412): decided again from what it is now.
+    void lookAgain(Step& s, std::map<Identity, SyncItem>::iterator agreed)
+    {
+        const std::vector<FetchedResource> now = client_.Fetch(collection_, {s.href});
+        SyncSides sides;
+        if (agreed != state_.items.end())
+            sides.agreed = SyncAgreement{agreed->second.href, agreed->second.etag, agreed->second.fingerprint};
+        if (slotOf_.count(s.id) && s.action != SyncAction::DeleteThere)
+            sides.here = hereFingerprint_[s.id];
+        const Event* event = nullptr;
+        if (!now.empty() && (event = &reread_.emplace_back(eventOf(now.front())))->record)
+            sides.there = SyncRemote{event->etag.toStdString(), event->fingerprint};
+        const SyncAction again = DecideSync(sides);
+        s.event = event;
+        s.etag = event ? event->etag : QString();
+        if (again == SyncAction::PullChange || again == SyncAction::PullNew || again == SyncAction::DeleteHere) {
+            s.action = again;
+        } else if (again == SyncAction::Unchanged && event) {
+            agree(s.id, event->uid, s.href, event->etag, event->fingerprint);
+            s.done = true;
+        } else if (again == SyncAction::Forget) {
+            state_.items.erase(s.id);
+            s.done = true;
+        } else {
+            // A conflict now, or a write again: neither side changes for it in this sync.
+            const int slot = slotOf_.count(s.id) ? slotOf_[s.id] : 0;
+            if (again == SyncAction::Conflict || slot == 0)
+                summary_.conflicts.push_back({s.id, slot ? quotedText(table_[slot]) : quotedText(*event->record)});
+            else if (agreed != state_.items.end() && event)
+                agreed->second.etag = event->etag.toStdString();   // same content, new ETag: push next time
+            s.done = true;
+        }
+    }
+
+    // What the server changed, into the table; true when the table changed.
+    bool applyToTable()
+    {
+        std::vector<std::pair<int, const Step*>> added;
+        bool changed = !keptBoth_.empty();
+        for (const Step& s : steps_) {
+            if (s.done)
+                continue;
+            if (s.action == SyncAction::PullChange) {
+                TReminderRec r = *s.event->record;
+                SetIdentity(r, s.id);
+                table_[slotOf_[s.id]] = r;
+                agree(s.id, s.event->uid, s.href, s.event->etag, s.event->fingerprint);
+                ++summary_.updatedHere;
+            } else if (s.action == SyncAction::PullNew) {
+                TReminderRec r = *s.event->record;
+                // The identity its UID or its agreement gives, unless a reminder here has it already.
+                const Identity ours = s.id != 0 ? s.id : IdentityFromUid(s.event->uid).value_or(0);
+                SetIdentity(r, slotOf_.count(ours) ? 0 : ours);
+                table_[++count_] = r;
+                added.emplace_back(count_, &s);
+                ++summary_.addedHere;
+            } else if (s.action == SyncAction::DeleteHere) {
+                table_[slotOf_[s.id]].Deleted = 1;
+                state_.items.erase(s.id);
+                ++summary_.deletedHere;
+            } else if (s.action == SyncAction::Unchanged && s.event) {
+                // The same on both sides, under a new ETag or found without an agreement.
+                agree(s.id, s.event->uid, s.href, s.event->etag, s.event->fingerprint);
+            } else if (s.action == SyncAction::Forget) {
+                state_.items.erase(s.id);
+            } else {
+                continue;
+            }
+            if (s.action != SyncAction::Unchanged && s.action != SyncAction::Forget)
+                changed = true;
+            if (s.event)
+                summary_.lines.insert(summary_.lines.end(), s.event->lines.begin(), s.event->lines.end());
+        }
+        AssignIdentities(std::span(table_.data(), std::size_t(count_)));
+        for (const auto& [slot, s] : added)
+            agree(IdentityOf(table_[slot]), s->event->uid, s->href, s->event->etag, s->event->fingerprint);
+        return changed;
+    }
+
+    // What both sides now agree on, for the next sync.
+    void rememberAgreement()
+    {
+        // ETags the server did not give with its answer to a write.
+        std::vector<QString> hrefs;
+        for (const Identity id : withoutEtag_)
+            hrefs.push_back(QString::fromStdString(state_.items[id].href));
+        for (const FetchedResource& f : client_.Fetch(collection_, hrefs))
+            for (const Identity id : withoutEtag_)
+                if (state_.items[id].href == f.href.toStdString())
+                    state_.items[id].etag = f.etag.toStdString();
+        // The token from before the writes: a change list from it may leave out an event this
+        // sync made that another client deleted since, so after writes the next sync lists the
+        // whole collection. A conflict left open keeps the old token, so that it is seen again.
+        if (writes_ > 0)
+            state_.syncToken.clear();
+        else if (summary_.conflicts.empty())
+            state_.syncToken = token_.toStdString();
+        SaveSyncState(file_.name, state_);
+    }
+
+    void agree(Identity id, const std::string& uid, const QString& href, const QString& etag,
+               const std::string& fingerprint)
+    {
+        state_.items[id] = {uid, href.toStdString(), etag.toStdString(), fingerprint};
+        if (etag.isEmpty())
+            withoutEtag_.push_back(id);
+    }
+
+    DataFile& file_;
+    ReminderTable& table_;
+    std::int32_t& count_;
+    CalDavClient& client_;
+    const QUrl collection_;
+    SyncState state_;
+    bool identitiesAdded_ = false;
+    SyncSummary summary_;
+
+    std::map<QString, QString> there_;     // the server's ETags by href
+    QString token_;                        // its sync token as the reading found it
+    std::map<QString, Identity> byHref_;   // the agreed reminders by their href
+    std::map<QString, Event> fetched_;     // the events read, by href
+    std::deque<Event> reread_;             // those read again after a 412
+
+    std::map<Identity, int> slotOf_;
+    std::map<Identity, There> thereOf_;
+    std::vector<const Event*> newThere_;   // events no reminder here belongs to
+
+    std::vector<Step> steps_;
+    std::map<Identity, std::string> hereFingerprint_;
+    std::vector<int> keptBoth_;   // slots whose Quorvel version goes to the server as a new event
+
+    std::time_t now_ = 0;                 // the DTSTAMP of what is written
+    int writes_ = 0;
+    std::vector<Identity> withoutEtag_;   // written, the server's answer giving no ETag
+};
+
 } // namespace
 
 std::string SummaryLine(const SyncSummary& s)
@@ -153,338 +578,7 @@ void StopIfSessionEnds(int writesDone)
 SyncSummary RunSync(DataFile& file, CalDavClient& client, const QUrl& collection,
                     const std::map<Identity, Keep>& keep)
 {
-    const std::string dataFile = file.name;
-    ReminderTable& table = file.table;
-    std::int32_t& count = file.recCount;
-    count = 0;
-    // A file that appears while the server is read is another program's: the save says so.
-    file.loadIfPresent();
-    const bool identitiesAdded = AssignIdentities(std::span(table.data(), std::size_t(count))) > 0;
-    const std::string collectionText = collection.toString().toStdString();
-    SyncState state = LoadSyncState(dataFile);
-    if (state.collection != collectionText)
-        state = SyncState{collectionText, {}, {}};
-    SyncSummary summary;
-
-    // --- Read the server's side: nothing is written before all of it is in.
-    std::map<QString, QString> there;   // href -> ETag
-    QString token;
-    std::optional<CollectionChanges> changes;
-    if (!state.syncToken.empty())
-        changes = client.ChangesSince(collection, QString::fromStdString(state.syncToken));
-    if (changes) {
-        for (const auto& [id, item] : state.items)
-            there[QString::fromStdString(item.href)] = QString::fromStdString(item.etag);
-        for (const QString& href : changes->deleted)
-            there.erase(href);
-        for (const Resource& r : changes->changed)
-            there[r.href] = r.etag;
-        token = changes->syncToken;
-    } else {
-        CollectionListing listing = client.List(collection);
-        for (const Resource& r : listing.resources)
-            there[r.href] = r.etag;
-        token = listing.syncToken;
-    }
-    if (there.size() > std::size_t(MaxReminders))
-        throw ESyncError("the calendar holds " + std::to_string(there.size()) + " events, more than the "
-                         + std::to_string(MaxReminders) + " reminders Quorvel keeps; nothing was changed");
-
-    std::map<QString, Identity> byHref;
-    for (const auto& [id, item] : state.items)
-        byHref[QString::fromStdString(item.href)] = id;
-    std::vector<QString> wanted;
-    for (const auto& [href, etag] : there) {
-        const auto known = byHref.find(href);
-        if (known == byHref.end() || state.items[known->second].etag != etag.toStdString())
-            wanted.push_back(href);
-    }
-    std::map<QString, Event> fetched;
-    for (const FetchedResource& f : client.Fetch(collection, wanted))
-        fetched.emplace(f.href, eventOf(f));
-
-    // --- Both sides of each reminder.
-    struct There {
-        QString href, etag;
-        const Event* event = nullptr;
-    };
-    std::map<Identity, int> slotOf;
-    for (int slot = 1; slot <= count; ++slot)
-        if (!table[slot].isDeleted())
-            slotOf[IdentityOf(table[slot])] = slot;
-    std::map<Identity, There> thereOf;
-    std::vector<const Event*> newThere;
-    for (const auto& [href, etag] : there) {
-        const auto f = fetched.find(href);
-        const Event* event = f == fetched.end() ? nullptr : &f->second;
-        if (event && !event->record)
-            continue;   // nothing a reminder can hold (a cancelled event, a to-do without a date)
-        if (const auto known = byHref.find(href); known != byHref.end()) {
-            thereOf[known->second] = {href, etag, event};
-            continue;
-        }
-        if (!event)
-            continue;   // gone between the listing and the reading
-        // An event of ours (a sync stopped before it kept its agreement, another computer's
-        // Quorvel) or one the server moved to another href.
-        Identity id = IdentityFromUid(event->uid).value_or(0);
-        for (const auto& [agreedId, item] : state.items)
-            if (item.uid == event->uid)
-                id = agreedId;
-        if (id != 0 && !thereOf.count(id) && (slotOf.count(id) || state.items.count(id)))
-            thereOf[id] = {href, etag, event};
-        else
-            newThere.push_back(event);
-    }
-
-    std::set<Identity> ids;
-    for (const auto& [id, item] : state.items)
-        ids.insert(id);
-    for (const auto& [id, slot] : slotOf)
-        ids.insert(id);
-    for (const auto& [id, t] : thereOf)
-        ids.insert(id);
-
-    std::vector<Step> steps;
-    std::map<Identity, std::string> hereFingerprint;
-    std::vector<int> keptBoth;   // slots whose Quorvel version goes to the server as a new event
-    for (const Identity id : ids) {
-        SyncSides sides;
-        const auto agreed = state.items.find(id);
-        if (agreed != state.items.end())
-            sides.agreed = SyncAgreement{agreed->second.href, agreed->second.etag, agreed->second.fingerprint};
-        const auto slot = slotOf.find(id);
-        if (slot != slotOf.end()) {
-            const auto fp = fingerprintOf(table[slot->second]);
-            if (!fp) {
-                summary.lines.push_back("Left out " + quotedText(table[slot->second])
-                                        + ": its dates cannot go into a calendar");
-                continue;
-            }
-            sides.here = hereFingerprint[id] = *fp;
-        }
-        const auto t = thereOf.find(id);
-        if (t != thereOf.end())
-            sides.there = SyncRemote{t->second.etag.toStdString(),
-                                     t->second.event ? std::optional(t->second.event->fingerprint) : std::nullopt};
-
-        Step step{id, DecideSync(sides), {}, {}, t != thereOf.end() ? t->second.event : nullptr};
-        if (agreed != state.items.end()) {
-            step.href = QString::fromStdString(agreed->second.href);
-            step.etag = QString::fromStdString(agreed->second.etag);
-        }
-        if (t != thereOf.end()) {
-            step.href = t->second.href;
-            if (step.action != SyncAction::PushChange)
-                step.etag = t->second.etag;
-        }
-        if (step.action == SyncAction::Conflict) {
-            const auto choice = keep.find(id);
-            const bool isHere = sides.here.has_value(), isThere = sides.there.has_value();
-            if (choice == keep.end()) {
-                summary.conflicts.push_back({id, isHere ? quotedText(table[slot->second])
-                                                        : quotedText(*t->second.event->record)});
-            } else if (choice->second == Keep::Quorvel || (choice->second == Keep::Both && !isThere)) {
-                step.action = !isHere ? SyncAction::DeleteThere : isThere ? SyncAction::PushChange : SyncAction::PushNew;
-                step.etag = isThere ? t->second.etag : QString();
-            } else {
-                step.action = !isThere ? SyncAction::DeleteHere : isHere ? SyncAction::PullChange : SyncAction::PullNew;
-                if (choice->second == Keep::Both && isHere)
-                    keptBoth.push_back(slot->second);
-            }
-        }
-        if (step.action == SyncAction::Fetch)
-            continue;   // gone between the listing and the reading: the next sync looks again
-        steps.push_back(step);
-    }
-    for (const Event* event : newThere)
-        steps.push_back({0, SyncAction::PullNew, event->href, event->etag, event});
-
-    StopIfSessionEnds(0);
-
-    // --- Within the table's bounds before anything changes.
-    int live = int(slotOf.size()) + int(keptBoth.size());
-    bool replaces = false;
-    for (const Step& s : steps) {
-        live += s.action == SyncAction::PullNew ? 1 : s.action == SyncAction::DeleteHere ? -1 : 0;
-        replaces |= s.action == SyncAction::PullChange || s.action == SyncAction::DeleteHere;
-    }
-    if (live > MaxReminders)
-        throw ESyncError("the calendar would take Quorvel past " + std::to_string(MaxReminders) + " reminders ("
-                         + std::to_string(live) + "); nothing was changed");
-
-    // A copy of the file as it was, before anything deletes or replaces a reminder in it.
-    if (replaces && FileExists(dataFile)) {
-        const FileContents before = ReadBounded(dataFile, std::size_t(MaxReminders + 1) * RecordSize);
-        if (before.readError != 0)
-            throw EInOutError::fromErrno(before.readError);
-        summary.backup = dataFile + ".before-sync";
-        AtomicWriter(summary.backup).replace(before.bytes);
-    }
-    // A reminder's identity goes to the server only once the data file holds it, so that a
-    // sync stopped half-way finds the same reminder under the same UID next time.
-    if (identitiesAdded)
-        file.save();
-    for (const int slot : keptBoth) {
-        table[++count] = table[slot];
-        SetIdentity(table[count], 0);
-    }
-    if (!keptBoth.empty()) {
-        AssignIdentities(std::span(table.data(), std::size_t(count)));
-        for (int slot = count - int(keptBoth.size()) + 1; slot <= count; ++slot) {
-            const Identity id = IdentityOf(table[slot]);
-            slotOf[id] = slot;
-            hereFingerprint[id] = *fingerprintOf(table[slot]);
-            steps.push_back({id, SyncAction::PushNew, {}, {}, nullptr});
-        }
-    }
-
-    // --- Write to the server, each write on its precondition. A 412 is read again and
-    // decided again; it is never written over.
-    std::vector<Event> reread;
-    reread.reserve(steps.size());
-    std::vector<Identity> withoutEtag;
-    const std::time_t now = std::time(nullptr);
-    int writes = 0;
-    auto agree = [&](Identity id, const std::string& uid, const QString& href, const QString& etag,
-                     const std::string& fingerprint) {
-        state.items[id] = {uid, href.toStdString(), etag.toStdString(), fingerprint};
-        if (etag.isEmpty())
-            withoutEtag.push_back(id);
-    };
-    try {
-        for (Step& s : steps) {
-            const bool push = s.action == SyncAction::PushNew || s.action == SyncAction::PushChange;
-            if (!push && s.action != SyncAction::DeleteThere)
-                continue;
-            const auto agreed = state.items.find(s.id);
-            std::string uid = agreed != state.items.end() ? agreed->second.uid
-                            : s.event                     ? s.event->uid
-                                                          : ReminderUid(s.id);
-    #ifdef QUORVEL_TEST_HOOK
-            testHookBeforeWrite(writes);
-    #endif
-            StopIfSessionEnds(writes);
-            ++writes;
-            WriteResult result;
-            if (push) {
-                if (s.href.isEmpty())
-                    s.href = collection.path(QUrl::FullyDecoded) + QString::fromStdString(uid) + QStringLiteral(".ics");
-                const std::string text = eventText(table[slotOf[s.id]], now, uid);
-                result = client.Put(collection, s.href, QByteArray::fromStdString(text),
-                                    s.action == SyncAction::PushNew ? QString() : s.etag);
-            } else {
-                result = client.Delete(collection, s.href, s.etag);
-            }
-            if (!result.preconditionFailed) {
-                if (s.action == SyncAction::DeleteThere) {
-                    state.items.erase(s.id);
-                    ++summary.deletedThere;
-                } else {
-                    agree(s.id, uid, s.href, result.etag, hereFingerprint[s.id]);
-                    ++(s.action == SyncAction::PushNew ? summary.addedThere : summary.updatedThere);
-                }
-                s.done = true;
-                continue;
-            }
-            // The server's copy changed meanwhile: look at it again.
-            const std::vector<FetchedResource> now412 = client.Fetch(collection, {s.href});
-            SyncSides sides;
-            if (agreed != state.items.end())
-                sides.agreed = SyncAgreement{agreed->second.href, agreed->second.etag, agreed->second.fingerprint};
-            if (slotOf.count(s.id) && s.action != SyncAction::DeleteThere)
-                sides.here = hereFingerprint[s.id];
-            const Event* event = nullptr;
-            if (!now412.empty() && (event = &reread.emplace_back(eventOf(now412.front())))->record)
-                sides.there = SyncRemote{event->etag.toStdString(), event->fingerprint};
-            const SyncAction again = DecideSync(sides);
-            s.event = event;
-            s.etag = event ? event->etag : QString();
-            if (again == SyncAction::PullChange || again == SyncAction::PullNew || again == SyncAction::DeleteHere) {
-                s.action = again;
-            } else if (again == SyncAction::Unchanged && event) {
-                agree(s.id, event->uid, s.href, event->etag, event->fingerprint);
-                s.done = true;
-            } else if (again == SyncAction::Forget) {
-                state.items.erase(s.id);
-                s.done = true;
-            } else {
-                // A conflict now, or a write again: neither side changes for it in this sync.
-                const int slot = slotOf.count(s.id) ? slotOf[s.id] : 0;
-                if (again == SyncAction::Conflict || slot == 0)
-                    summary.conflicts.push_back({s.id, slot ? quotedText(table[slot]) : quotedText(*event->record)});
-                else if (agreed != state.items.end() && event)
-                    agreed->second.etag = event->etag.toStdString();   // same content, new ETag: push next time
-                s.done = true;
-            }
-        }
-    } catch (...) {
-        // What was written stays agreed, so that the next sync does not take it for a change.
-        state.syncToken.clear();
-        SaveSyncState(dataFile, state);
-        throw;
-    }
-
-    // --- Then the table, saved once.
-    std::vector<std::pair<int, const Step*>> added;
-    bool changed = !keptBoth.empty();
-    for (const Step& s : steps) {
-        if (s.done)
-            continue;
-        if (s.action == SyncAction::PullChange) {
-            TReminderRec r = *s.event->record;
-            SetIdentity(r, s.id);
-            table[slotOf[s.id]] = r;
-            agree(s.id, s.event->uid, s.href, s.event->etag, s.event->fingerprint);
-            ++summary.updatedHere;
-        } else if (s.action == SyncAction::PullNew) {
-            TReminderRec r = *s.event->record;
-            // The identity its UID or its agreement gives, unless a reminder here has it already.
-            const Identity ours = s.id != 0 ? s.id : IdentityFromUid(s.event->uid).value_or(0);
-            SetIdentity(r, slotOf.count(ours) ? 0 : ours);
-            table[++count] = r;
-            added.emplace_back(count, &s);
-            ++summary.addedHere;
-        } else if (s.action == SyncAction::DeleteHere) {
-            table[slotOf[s.id]].Deleted = 1;
-            state.items.erase(s.id);
-            ++summary.deletedHere;
-        } else if (s.action == SyncAction::Unchanged && s.event) {
-            // The same on both sides, under a new ETag or found without an agreement.
-            agree(s.id, s.event->uid, s.href, s.event->etag, s.event->fingerprint);
-        } else if (s.action == SyncAction::Forget) {
-            state.items.erase(s.id);
-        } else {
-            continue;
-        }
-        if (s.action != SyncAction::Unchanged && s.action != SyncAction::Forget)
-            changed = true;
-        if (s.event)
-            summary.lines.insert(summary.lines.end(), s.event->lines.begin(), s.event->lines.end());
-    }
-    AssignIdentities(std::span(table.data(), std::size_t(count)));
-    for (const auto& [slot, s] : added)
-        agree(IdentityOf(table[slot]), s->event->uid, s->href, s->event->etag, s->event->fingerprint);
-    if (changed)
-        file.save();
-
-    // ETags the server did not give with its answer to a write.
-    std::vector<QString> hrefs;
-    for (const Identity id : withoutEtag)
-        hrefs.push_back(QString::fromStdString(state.items[id].href));
-    for (const FetchedResource& f : client.Fetch(collection, hrefs))
-        for (const Identity id : withoutEtag)
-            if (state.items[id].href == f.href.toStdString())
-                state.items[id].etag = f.etag.toStdString();
-    // The token from before the writes: a change list from it may leave out an event this
-    // sync made that another client deleted since, so after writes the next sync lists the
-    // whole collection. A conflict left open keeps the old token, so that it is seen again.
-    if (writes > 0)
-        state.syncToken.clear();
-    else if (summary.conflicts.empty())
-        state.syncToken = token.toStdString();
-    SaveSyncState(dataFile, state);
-    return summary;
+    return TwoWaySync(file, client, collection).run(keep);
 }
 
 } // namespace Sync
