@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <unistd.h>
+
 namespace Unit1 {
 namespace {
 
@@ -86,6 +88,8 @@ Outcome runSync(TfrmGrid& window, QStringList arguments, const QString& password
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
+    // Without the terminal Quorvel may have been started from: the password is asked for here.
+    process.setChildProcessModifier([] { ::setsid(); });
     QProgressDialog busy(QStringLiteral("Syncing with the calendar…"), QString(), 0, 0, &window);
     busy.setWindowModality(Qt::WindowModal);
     busy.setMinimumDuration(300);
@@ -139,20 +143,23 @@ QList<std::pair<QString, QString>> conflictsOf(const QStringList& lines)
     return conflicts;
 }
 
-void syncAndReport(TfrmGrid& window, const QStringList& arguments, const QString& password)
+// account: the one the dialog gave, or none (no address) for the one the settings keep.
+void syncAndReport(TfrmGrid& window, const CalendarAccount& account)
 {
-    Outcome outcome = runSync(window, arguments, password);
+    Outcome outcome =
+        runSync(window, account.url.isEmpty() ? QStringList() : QStringList{withUser(account)}, account.password);
     window.Refresh({.table = TableState::Stale, .undo = "Sync"});
     const bool ended = !outcome.lines.isEmpty() && outcome.lines.last().endsWith(QLatin1String(" conflicts"));
     if (!ended) {
         const bool wantsPassword = outcome.failure.contains(QLatin1String("(401)"))
             || outcome.failure.contains(QLatin1String("wants a user name and password"));
-        if (wantsPassword && password.isEmpty()) {
-            const auto settings = Common::LoadSyncSettings(Common::DataFileName);
-            const CalendarAccount proposed{settings ? QString::fromStdString(settings->url) : QString(),
-                                           settings ? QString::fromStdString(settings->user) : QString(), {}};
-            if (const auto account = askAccount(window, proposed, true))
-                syncAndReport(window, {withUser(*account)}, account->password);
+        if (wantsPassword && account.password.isEmpty()) {
+            // Asked with the account just tried filled in: a first sync has kept none yet.
+            CalendarAccount proposed{account.url, account.user, {}};
+            if (const auto settings = Common::LoadSyncSettings(Common::DataFileName); proposed.url.isEmpty() && settings)
+                proposed = {QString::fromStdString(settings->url), QString::fromStdString(settings->user), {}};
+            if (const auto again = askAccount(window, proposed, true))
+                syncAndReport(window, *again);
             return;
         }
         Gui::ShowWarning(outcome.failure.isEmpty() ? QStringLiteral("The sync ended before it was done.")
@@ -209,7 +216,7 @@ void SyncWithCalendar(TfrmGrid& window)
         const CalendarAccount proposed{settings ? QString::fromStdString(settings->url) : QString(),
                                        settings ? QString::fromStdString(settings->user) : QString(), {}};
         if (const auto account = askAccount(window, proposed, false))
-            syncAndReport(window, {withUser(*account)}, account->password);
+            syncAndReport(window, *account);
     });
 }
 
@@ -220,7 +227,7 @@ void SyncNow(TfrmGrid& window)
             SyncWithCalendar(window);
             return;
         }
-        syncAndReport(window, {}, {});
+        syncAndReport(window, {});
     });
 }
 

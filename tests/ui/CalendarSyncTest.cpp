@@ -19,7 +19,13 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <QUuid>
+
 #include <cstdlib>
+#include <fstream>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 using namespace TestSupport;
 
@@ -37,16 +43,20 @@ protected:
     void SetUp() override
     {
         MainWindowTestBase::SetUp();
-        const QString xandikos = QStandardPaths::findExecutable(QStringLiteral("xandikos"));
-        if (xandikos.isEmpty())
-            GTEST_SKIP() << "xandikos is not installed";
-        previousConfig_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", (dir_.path() / "config").string().c_str());
+        const QString program = QStandardPaths::findExecutable(QLatin1String(serverName()));
+        if (program.isEmpty())
+            GTEST_SKIP() << serverName() << " is not installed";
+        // The sync program's settings go to the test's folder, and no keyring is reached.
+        for (const auto& [name, value] : {std::pair{"XDG_CONFIG_HOME", dir_.path() / "config"},
+                                          std::pair{"DBUS_SESSION_BUS_ADDRESS", dir_.path() / "no-bus"}}) {
+            previousEnvironment_.emplace_back(name, qgetenv(name));
+            const std::string text = (std::string_view(name) == "DBUS_SESSION_BUS_ADDRESS" ? "unix:path=" : "")
+                                   + value.string();
+            qputenv(name, text.c_str());
+        }
         port_ = freePort();
-        server_.setProgram(xandikos);
-        server_.setArguments({QStringLiteral("-d"), QString::fromStdString((dir_.path() / "store").string()),
-                              QStringLiteral("--defaults"), QStringLiteral("-l"), QStringLiteral("127.0.0.1"),
-                              QStringLiteral("-p"), QString::number(port_)});
+        server_.setProgram(program);
+        server_.setArguments(serverArguments());
         server_.setStandardOutputFile(QProcess::nullDevice());
         server_.setStandardErrorFile(QProcess::nullDevice());
         server_.start();
@@ -57,7 +67,7 @@ protected:
                 return;
             QThread::msleep(25);
         }
-        GTEST_SKIP() << "xandikos did not start";
+        GTEST_SKIP() << serverName() << " did not start";
     }
     void TearDown() override
     {
@@ -66,11 +76,20 @@ protected:
             server_.terminate();
             server_.waitForFinished(10000);
         }
-        if (!previousConfig_.isNull())
-            qputenv("XDG_CONFIG_HOME", previousConfig_);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
+        for (const auto& [name, value] : previousEnvironment_) {
+            if (!value.isNull())
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        }
         MainWindowTestBase::TearDown();
+    }
+
+    virtual const char* serverName() const { return "xandikos"; }
+    virtual QStringList serverArguments() const
+    {
+        return {QStringLiteral("-d"), QString::fromStdString((dir_.path() / "store").string()), QStringLiteral("--defaults"),
+                QStringLiteral("-l"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_)};
     }
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port_); }
@@ -138,7 +157,7 @@ protected:
     Unit1::TfrmGrid* window = nullptr;
     QProcess server_;
     quint16 port_ = 0;
-    QByteArray previousConfig_;
+    std::vector<std::pair<const char*, QByteArray>> previousEnvironment_;
 };
 
 const QString Unchanged =
@@ -213,6 +232,75 @@ TEST_F(CalendarSyncTest, AServerThatIsDownGetsOneWarningAndTheFileStaysAsItWas)
     EXPECT_EQ(boxes[0].text, QStringLiteral("cannot reach 127.0.0.1: Connection refused"));
     EXPECT_EQ(ReadFile(Common::DataFileName), before);
     EXPECT_EQ(gridTexts(), QStringList{QStringLiteral("One")});
+}
+
+// Radicale asking for a user and password (htpasswd), made for this test and never shown.
+class CalendarSyncWithPasswordTest : public CalendarSyncTest {
+protected:
+    const char* serverName() const override { return "radicale"; }
+    QStringList serverArguments() const override
+    {
+        const std::filesystem::path users = dir_.path() / "htpasswd";
+        std::ofstream(users) << "alice:" << password_.toStdString() << "\n";
+        return {QStringLiteral("--server-hosts"), QStringLiteral("127.0.0.1:%1").arg(port_),
+                QStringLiteral("--storage-filesystem-folder"), QString::fromStdString((dir_.path() / "store").string()),
+                QStringLiteral("--auth-type"), QStringLiteral("htpasswd"), QStringLiteral("--auth-htpasswd-filename"),
+                QString::fromStdString(users.string()), QStringLiteral("--auth-htpasswd-encryption"),
+                QStringLiteral("plain"), QStringLiteral("--rights-type"), QStringLiteral("owner_only")};
+    }
+
+    // The account dialog gives these in turn, and keeps what it was shown.
+    void answerDialog(QList<Unit1::CalendarAccount> answers)
+    {
+        Unit1::SetCalendarAccountDialogForTesting([this, answers](const Unit1::CalendarAccount& shown) mutable
+                                                  -> std::optional<Unit1::CalendarAccount> {
+            shownDialogs_ << shown;
+            if (answers.isEmpty())
+                return std::nullopt;
+            return answers.takeFirst();
+        });
+    }
+
+    const QString password_ = QUuid::createUuid().toString(QUuid::Id128);
+    QList<Unit1::CalendarAccount> shownDialogs_;
+};
+
+TEST_F(CalendarSyncWithPasswordTest, APasswordTheServerWantsIsAskedForInTheDialogWithTheAccountFilledIn)
+{
+    open({MakeRecord({.text = "One"}), MakeRecord({.text = "Two"})});
+    const std::string before = ReadFile(Common::DataFileName);
+    const QString user = QStringLiteral("alice");
+    // No password the first time: the server refuses, and the dialog asks for one.
+    answerDialog({{base(), user, {}}, {base(), user, password_}});
+    choose("mnuSyncWithCalendar");
+    ASSERT_EQ(shownDialogs_.size(), 2);
+    EXPECT_EQ(shownDialogs_[1].url, base());
+    EXPECT_EQ(shownDialogs_[1].user, user);
+    EXPECT_TRUE(shownDialogs_[1].password.isEmpty());
+    auto boxes = takeBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].kind, Gui::BoxKind::Information);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("0 added here, 2 added there, 0 updated here, 0 updated there, "
+                                            "0 deleted here, 0 deleted there, 0 conflicts"));
+
+    // A wrong password typed in is refused with one warning, the file as it was; Cancel in the
+    // dialog asked again changes nothing either.
+    WriteFile(Common::DataFileName, before);
+    std::filesystem::remove_all(dir_.path() / "config");
+    for (const bool cancel : {false, true}) {
+        shownDialogs_.clear();
+        answerDialog(cancel ? QList<Unit1::CalendarAccount>{{base(), user, {}}}
+                            : QList<Unit1::CalendarAccount>{{base(), user, QStringLiteral("not the password")}});
+        choose("mnuSyncWithCalendar");
+        boxes = takeBoxes();
+        EXPECT_EQ(shownDialogs_.size(), cancel ? 2 : 1) << cancel;
+        ASSERT_EQ(boxes.size(), cancel ? 0 : 1) << cancel;
+        if (!cancel) {
+            EXPECT_EQ(boxes[0].kind, Gui::BoxKind::Warning);
+            EXPECT_EQ(boxes[0].text, QStringLiteral("the server refused the user name or password for alice (401)"));
+        }
+        EXPECT_EQ(ReadFile(Common::DataFileName), before) << cancel;
+    }
 }
 
 } // namespace
