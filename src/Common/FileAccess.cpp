@@ -180,19 +180,24 @@ std::optional<FileIdentity> IdentityOf(const std::string& name)
     return FileIdentity::of(st);
 }
 
-std::string FollowLinks(const std::string& name)
+namespace {
+
+// FollowLinks, giving the end of the chain as lstat saw it; false, with errno, when it could
+// not look at it.
+bool followLinks(const std::string& name, std::string& path, struct stat& st)
 {
-    std::string path = name;
+    path = name;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
+        if (::lstat(path.c_str(), &st) != 0)
+            return false;
+        if (!S_ISLNK(st.st_mode))
+            return true;
         if (st.st_uid != ::geteuid() && sharedStickyFolder(path))
             throw EInOutError(EInOutError::AccessDenied);
         std::vector<char> target(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1);
         const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
         if (n < 0)
-            return path;
+            return true;   // a link that leads nowhere readable: no regular file
         std::string next(target.data(), std::size_t(n));
         if (next.empty() || next[0] != '/') {
             const auto slash = path.rfind('/');
@@ -205,19 +210,27 @@ std::string FollowLinks(const std::string& name)
     throwErrno();
 }
 
-FileContents ReadBounded(const std::string& name, std::size_t limit)
-{
-    FileContents contents;
-    ReadBounded(name, limit, contents);
-    return contents;
-}
+// A buffer of fixed room that a read fills up to its limit: the room itself.
+class FixedBuffer {
+public:
+    explicit FixedBuffer(std::span<char> room) : room_(room) {}
+    char* data() { return room_.data(); }
+    std::size_t size() const { return size_; }
+    void resize(std::size_t n) { size_ = std::min(n, room_.size()); }
 
-void ReadBounded(const std::string& name, std::size_t limit, FileContents& contents)
+private:
+    std::span<char> room_;
+    std::size_t size_ = 0;
+};
+
+// The one read loop, into a std::string that grows as the file does or into fixed room.
+template <class Buffer>
+FileRead readBounded(const std::string& name, std::size_t limit, Buffer& bytes)
 {
-    const std::string path = FollowLinks(name);
-    // Looked at before the open, which a FIFO would block and a device would act on.
+    std::string path;
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0)
+    // Looked at before the open, which a FIFO would block and a device would act on.
+    if (!followLinks(name, path, st))
         throwErrno();
     if (!S_ISREG(st.st_mode))
         throw ENotRegularFile();
@@ -233,41 +246,65 @@ void ReadBounded(const std::string& name, std::size_t limit, FileContents& conte
     if (!S_ISREG(st.st_mode))
         throw ENotRegularFile();
 
-    contents.identity = FileIdentity::of(st);
-    contents.beyondLimit = false;
-    contents.readError = 0;
-    contents.bytes.resize(std::min(limit, std::size_t(std::max<off_t>(st.st_size, 0))));
+    FileRead read;
+    read.identity = FileIdentity::of(st);
+    bytes.resize(std::min(limit, std::size_t(std::max<off_t>(st.st_size, 0))));
     std::size_t have = 0;
     for (;;) {
         // Grows past the size the file had when opened, up to the limit, in case it grew.
-        if (have == contents.bytes.size()) {
+        if (have == bytes.size()) {
             if (have >= limit)
                 break;
-            contents.bytes.resize(std::min(limit, std::max<std::size_t>(have * 2, 64 * 1024)));
+            bytes.resize(std::min(limit, std::max<std::size_t>(have * 2, 64 * 1024)));
         }
-        const ssize_t n = ::read(file.get(), contents.bytes.data() + have, contents.bytes.size() - have);
+        const ssize_t n = ::read(file.get(), bytes.data() + have, bytes.size() - have);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            contents.readError = errno;
+            read.readError = errno;
             break;
         }
         if (n == 0)
             break;
         have += std::size_t(n);
     }
-    contents.bytes.resize(have);
-    if (contents.readError == 0 && have == limit) {
+    bytes.resize(have);
+    read.size = have;
+    if (read.readError == 0 && have == limit) {
         char more;
         ssize_t n;
         while ((n = ::read(file.get(), &more, 1)) < 0 && errno == EINTR) {
         }
         if (n < 0)
-            contents.readError = errno;
-        contents.beyondLimit = n > 0;
+            read.readError = errno;
+        read.beyondLimit = n > 0;
     }
-    if (file.close() != 0 && contents.readError == 0)
-        contents.readError = errno;
+    if (file.close() != 0 && read.readError == 0)
+        read.readError = errno;
+    return read;
+}
+
+} // namespace
+
+std::string FollowLinks(const std::string& name)
+{
+    std::string path;
+    struct stat st;
+    followLinks(name, path, st);
+    return path;
+}
+
+FileContents ReadBounded(const std::string& name, std::size_t limit)
+{
+    FileContents contents;
+    static_cast<FileRead&>(contents) = readBounded(name, limit, contents.bytes);
+    return contents;
+}
+
+FileRead ReadBounded(const std::string& name, std::span<char> into)
+{
+    FixedBuffer buffer(into);
+    return readBounded(name, into.size(), buffer);
 }
 
 void WriteAll(int fd, const char* data, std::size_t size)

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -51,20 +52,25 @@ public:
 // "File access denied", since another user could point it at any of ours.
 std::string FollowLinks(const std::string& name);
 
-struct FileContents {
+// What a bounded read found, beside the bytes themselves.
+struct FileRead {
     FileIdentity identity;      // the file as it was opened
-    std::string bytes;          // at most the limit asked for
+    std::size_t size = 0;       // bytes read: at most the limit asked for
     bool beyondLimit = false;   // the file holds more than that
-    int readError = 0;          // errno of a read that failed part-way; bytes holds what came before
+    int readError = 0;          // errno of a read that failed part-way; the bytes before it are in
+};
+
+struct FileContents : FileRead {
+    std::string bytes;          // `size` of them
 };
 
 // Reads the file `name` leads to, at most `limit` bytes of it. Only a regular file is opened
 // (a FIFO would block the read, a device is no file): ENotRegularFile for anything else.
 // Throws EInOutError when the file cannot be opened.
 FileContents ReadBounded(const std::string& name, std::size_t limit);
-// The same into `contents`, keeping its buffer: the data file, read again after every change,
-// then costs no fresh memory each time.
-void ReadBounded(const std::string& name, std::size_t limit, FileContents& contents);
+// The same straight into `into`, at most into.size() bytes: the data file goes into the
+// table's own storage, with no copy.
+FileRead ReadBounded(const std::string& name, std::span<char> into);
 
 // Writes all of `data` to `fd`, going on after interruptions; a write that makes no progress
 // counts as a full disk. Throws EInOutError.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,9 +33,8 @@ namespace {
     throw EInOutError::fromErrno(errno);
 }
 
-bool versionAccepted(std::uint8_t recVersion)
+bool versionAccepted(std::uint8_t recVersion, int dataVersion)
 {
-    const int dataVersion = DataVersion;
     return recVersion == dataVersion || (recVersion == 2 && dataVersion == 3);
 }
 
@@ -65,6 +65,41 @@ std::string keepCopyOf(AtomicWriter& writer)
 EDataFileChanged::EDataFileChanged(const std::string& loadError)
     : std::runtime_error(std::string(DataFileChangedMessage) + (loadError.empty() ? "" : "\r\r" + loadError))
 {
+}
+
+void ReminderTable::Free::operator()(Storage* storage) const
+{
+    std::free(storage);
+}
+
+ReminderTable::StoragePtr ReminderTable::allocate()
+{
+    // Records are plain bytes: all zeros is a table of empty ones.
+    auto* storage = static_cast<Storage*>(std::calloc(1, sizeof(Storage)));
+    if (!storage)
+        throw std::bad_alloc();
+    return StoragePtr(storage);
+}
+
+ReminderTable::ReminderTable() : slots_(allocate()) {}
+
+std::span<char> ReminderTable::readRoom()
+{
+    if (!read_)
+        read_ = allocate();
+    return {reinterpret_cast<char*>(read_->data()), sizeof(Storage)};
+}
+
+void ReminderTable::takeRead(int count)
+{
+    assert(read_ && count >= 0 && count <= MaxReminders);
+    const auto n = std::size_t(count);
+    if (n <= MaxReminders / 2) {
+        std::memcpy(slots_->data(), read_->data(), n * RecordSize);
+    } else {
+        std::memcpy(read_->data() + n, slots_->data() + n, (MaxReminders - n) * RecordSize);
+        std::swap(slots_, read_);
+    }
 }
 
 bool FileExists(const std::string& name)
@@ -115,28 +150,27 @@ void DataFile::load()
     seen_ = Seen{};
     seen_.name = absoluteName(name);
     seen_.incomplete = true;
-    // One record's worth beyond a full table tells a file that is too long from a damaged tail.
-    ReadBounded(name, std::size_t(MaxReminders + 1) * RecordSize, read_);
-    const FileContents& file = read_;
+    // Beside the table, which keeps its records until the file has passed the checks.
+    const FileRead file = ReadBounded(name, table.readRoom());
     seen_.identity = file.identity;
 
-    const auto* records = reinterpret_cast<const TReminderRec*>(file.bytes.data());
-    const int whole = int(file.bytes.size() / RecordSize);
-    for (int i = 0; i < whole; ++i)
-        if (DataVersion != 0 && !versionAccepted(records[i].RecVersion))
-            fatal(WrongVersionMessage);
+    const TReminderRec* records = table.readRecords();
+    const int whole = int(file.size / RecordSize);
+    if (const int dataVersion = DataVersion; dataVersion != 0)
+        for (int i = 0; i < whole; ++i)
+            if (!versionAccepted(records[i].RecVersion, dataVersion))
+                fatal(WrongVersionMessage);
     // The table cannot hold more; loading part of the file would lose the rest at the next save.
     if (whole > MaxReminders)
         fatal(TooManyRecordsMessage);
     // Whole records only: the slot after them keeps its earlier contents.
-    if (whole > 0)
-        std::memcpy(table.data(), records, std::size_t(whole) * RecordSize);
+    table.takeRead(whole);
     recCount = whole;
     if (file.readError != 0) {
         errno = file.readError;
         throwErrno();
     }
-    if (file.bytes.size() % RecordSize != 0)
+    if (file.size % RecordSize != 0)
         throw EInOutError(EInOutError::ReadBeyondEnd);
     seen_.incomplete = false;
 }

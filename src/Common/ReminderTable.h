@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -22,14 +23,34 @@ constexpr int MaxReminders = 1000;
 // The fixed table of reminders. Slots are numbered 1 to MaxReminders; there is no slot 0.
 class ReminderTable {
 public:
-    TReminderRec& operator[](int slot) { assert(slot >= 1 && slot <= MaxReminders); return slots_[slot - 1]; }
-    const TReminderRec& operator[](int slot) const { assert(slot >= 1 && slot <= MaxReminders); return slots_[slot - 1]; }
+    ReminderTable();
+
+    TReminderRec& operator[](int slot) { assert(slot >= 1 && slot <= MaxReminders); return (*slots_)[slot - 1]; }
+    const TReminderRec& operator[](int slot) const { assert(slot >= 1 && slot <= MaxReminders); return (*slots_)[slot - 1]; }
     // Slot 1 onwards as contiguous records, for bulk moves (sorting, loading).
-    TReminderRec* data() { return slots_.data(); }
-    const TReminderRec* data() const { return slots_.data(); }
+    TReminderRec* data() { return slots_->data(); }
+    const TReminderRec* data() const { return slots_->data(); }
+
+    // Room beside the table for a load to read the file into, one record more than the
+    // table holds (to tell a file that is too long), and the records read there.
+    std::span<char> readRoom();
+    const TReminderRec* readRecords() const { return read_->data(); }
+    // The first `count` records read become slots 1..count; the slots after them keep what
+    // they held. Moves whichever is smaller, the records or the slots after them, so that a
+    // full table is taken over with no copy.
+    void takeRead(int count);
 
 private:
-    std::array<TReminderRec, MaxReminders> slots_{};
+    using Storage = std::array<TReminderRec, MaxReminders + 1>;
+    struct Free {
+        void operator()(Storage* storage) const;
+    };
+    using StoragePtr = std::unique_ptr<Storage, Free>;
+    // Zeroed by the system, so that the pages a small file leaves unused cost no memory.
+    static StoragePtr allocate();
+
+    StoragePtr slots_;
+    StoragePtr read_;   // made at the first load
 };
 
 inline constexpr std::string_view DefaultDataFileName = "Quorvdat.Dat";
@@ -146,7 +167,6 @@ private:
 
     DataFileHost* host_;
     Seen seen_;
-    FileContents read_;   // the last load's bytes; its buffer serves the next load
 };
 
 // The program's one data file, which the names below stand for.

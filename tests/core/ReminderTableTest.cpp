@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace Common;
@@ -152,6 +153,46 @@ TEST_F(ReminderTableTest, MoreThanTheTableHoldsEndsTheProgramWithoutWriting)
     EXPECT_EQ(messages_[0], "ERROR: The data file (QUORVDAT.DAT) holds more than 1000 reminders!");
     EXPECT_LE(RecCount, MaxReminders);
     EXPECT_EQ(ReadFile(DataFileName), before);
+}
+
+TEST_F(ReminderTableTest, ALoadTakesOnlyWholeRecordsThatPassedTheChecks)
+{
+    // Over a full table: a long file is taken over where it was read, a short one copied in.
+    std::vector<TReminderRec> withBadVersion = records(600);
+    withBadVersion[299].RecVersion = 1;
+    struct Case {
+        const char* name;
+        std::string file;
+        bool ends;     // the program ends, the table as it was
+        int loaded;    // otherwise the records taken, the rest of the slots as they were
+    };
+    const Case cases[] = {
+        {"600 records and a damaged tail", RecordBytes(records(600)) + std::string(100, 'z'), false, 600},
+        {"2 records and a damaged tail", RecordBytes(records(2)) + std::string(100, 'z'), false, 2},
+        {"a wrong version in the middle", RecordBytes(withBadVersion), true, 0},
+        {"1001 records", RecordBytes(records(1001)), true, 0},
+    };
+    std::vector<TReminderRec> inMemory;
+    for (int i = 1; i <= MaxReminders; ++i)
+        inMemory.push_back(MakeRecord({.text = "In memory " + std::to_string(i)}));
+    const std::string inMemoryBytes = RecordBytes(inMemory);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Common::DataVersion = 3;
+        FillTable(inMemory);
+        WriteFile(DataFileName, c.file);
+        if (c.ends) {
+            EXPECT_THROW(LoadReminders(), ProgramEnded);
+            EXPECT_EQ(RecCount, MaxReminders);
+            EXPECT_EQ(std::memcmp(Reminders.data(), inMemoryBytes.data(), inMemoryBytes.size()), 0);
+        } else {
+            EXPECT_EQ(loadError(), "Read beyond end of file");
+            const std::size_t taken = std::size_t(c.loaded) * RecordSize;
+            EXPECT_EQ(RecCount, c.loaded);
+            EXPECT_EQ(std::memcmp(Reminders.data(), c.file.data(), taken), 0);
+            EXPECT_EQ(std::memcmp(&Reminders[c.loaded + 1], inMemoryBytes.data() + taken, inMemoryBytes.size() - taken), 0);
+        }
+    }
 }
 
 TEST_F(ReminderTableTest, OpenFailuresLeaveTheTableAlone)
