@@ -191,9 +191,14 @@ std::string DataFile::liveRecords() const
 {
     std::string bytes;
     bytes.reserve(std::size_t(recCount) * RecordSize);
-    for (int slot = 1; slot <= recCount; ++slot)
-        if (!table[slot].isDeleted())
-            bytes.append(reinterpret_cast<const char*>(&table[slot]), RecordSize);
+    // Each run of live slots in one move: record by record costs several times as much.
+    for (int slot = 1; slot <= recCount;) {
+        const int first = slot;
+        while (slot <= recCount && !table[slot].isDeleted())
+            ++slot;
+        bytes.append(reinterpret_cast<const char*>(table.data() + (first - 1)), std::size_t(slot - first) * RecordSize);
+        ++slot;   // past the deleted one
+    }
     return bytes;
 }
 

@@ -48,6 +48,13 @@ public:
     }
     QTableWidgetItem* clone() const override { return new ListCell(*this); }
 
+    // The cell of the list at that place, when it shows `text` so.
+    static bool Shows(const QTableWidgetItem* item, const QString& text, bool bold)
+    {
+        const auto* cell = item && item->type() == UserType ? static_cast<const ListCell*>(item) : nullptr;
+        return cell && cell->bold_ == bold && cell->text_ == text;
+    }
+
 private:
     QString text_;
     bool bold_;
@@ -100,9 +107,14 @@ void TfrmGrid::fillRow(int row, Common::Date today)
     const Common::TReminderRec& rec = Common::Reminders[SlotOfRow(row)];
     // What needs attention stands out at a glance.
     const bool due = Common::IsDue(rec, today);
-    StringGrid1->setItem(row - 1, 0, new ListCell(Gui::FromRecord(rec.ReminderText.view()), due));
-    StringGrid1->setItem(row - 1, 1, new ListCell(Gui::FromRecord(rec.StartDate.view()), due));
-    StringGrid1->setItem(row - 1, 2, new ListCell(Gui::FromRecord(rec.Notes.view()), due));
+    const QString texts[] = {Gui::FromRecord(rec.ReminderText.view()), Gui::FromRecord(rec.StartDate.view()),
+                             Gui::FromRecord(rec.Notes.view())};
+    for (int column = 0; column < 3; ++column) {
+        // A new cell is drawn again: one that shows the same already is left (an acknowledge
+        // changes the date alone).
+        if (!ListCell::Shows(StringGrid1->item(row - 1, column), texts[column], due))
+            StringGrid1->setItem(row - 1, column, new ListCell(texts[column], due));
+    }
 }
 
 void TfrmGrid::Refresh(const ListRefresh& change)
