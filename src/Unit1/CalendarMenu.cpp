@@ -175,7 +175,8 @@ void InstallListMenu(TfrmGrid& window)
     menu->addSeparator();
     menu->addActions({window.mnuAdd, window.mnuEdit, window.mnuDelete, window.mnuPrint});
     menu->addSeparator();
-    QAction* exportAction = menu->addAction(QStringLiteral("&Export to iCalendar…"));
+    // E is Edit's letter here.
+    QAction* exportAction = menu->addAction(QStringLiteral("E&xport to iCalendar…"));
     exportAction->setObjectName(QStringLiteral("mnuExportICalendar"));
     QAction* importAction = menu->addAction(QStringLiteral("&Import from iCalendar…"));
     importAction->setObjectName(QStringLiteral("mnuImportICalendar"));

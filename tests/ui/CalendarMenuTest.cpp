@@ -87,8 +87,14 @@ TEST_F(CalendarMenuTest, RightClickAndTheMenuKeyOpenTheMenu)
         items << (a->shortcut().isEmpty() ? a->text() : a->text() + QLatin1Char('\t') + a->shortcut().toString());
     EXPECT_EQ(items, (QStringList{"&Undo\tCtrl+Z", "", "&Add a Reminder\tCtrl+N", "&Edit a Reminder\tF2",
                                   "De&lete This Reminder\tDel", "&Print Current Reminders\tCtrl+P", "",
-                                  "&Export to iCalendar…", "&Import from iCalendar…", "",
+                                  "E&xport to iCalendar…", "&Import from iCalendar…", "",
                                   "S&ync with calendar…", "Sync &now"}));
+    // An access key that two items share only moves between them.
+    QStringList keys;
+    for (QAction* a : menu()->actions())
+        if (const qsizetype amp = a->text().indexOf(QLatin1Char('&')); amp >= 0)
+            keys << a->text().mid(amp + 1, 1).toLower();
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << keys.join(u' ').toStdString();
 
     QWidget* viewport = window->StringGrid1->viewport();
     const QPoint at(50, 30);
