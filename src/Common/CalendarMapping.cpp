@@ -1525,4 +1525,10 @@ std::string ImportSummary(const CalendarImport& result, const std::string& fileN
         + " made one-time, " + std::to_string(result.skipped) + " skipped";
 }
 
+std::string ExportSummary(const CalendarExport& result, const std::string& where)
+{
+    return "Exported " + std::to_string(result.exported) + (result.exported == 1 ? " reminder to " : " reminders to ")
+        + where;
+}
+
 } // namespace Common

@@ -68,4 +68,7 @@ CalendarImport ParseCalendar(std::string_view text, const std::string& fileName,
 // file holds no events.
 std::string ImportSummary(const CalendarImport& result, const std::string& fileName);
 
+// "Exported N reminders to WHERE" ("1 reminder").
+std::string ExportSummary(const CalendarExport& result, const std::string& where);
+
 } // namespace Common

@@ -116,7 +116,6 @@ int exportCalendar(const std::string& file, std::ostream& out, std::ostream& err
     const Common::CalendarExport result = Common::ExportTable(std::time(nullptr));
     for (const std::string& line : result.skipped)
         err << line << '\n';
-    const std::string summary = "Exported " + std::to_string(result.exported) + " reminders to ";
     // Once the writing has begun, it completes.
     if (Common::TerminationNoted())
         throw Common::ECalendarError("the export was stopped, as the session is ending; nothing was exported");
@@ -124,14 +123,14 @@ int exportCalendar(const std::string& file, std::ostream& out, std::ostream& err
         out << result.text << std::flush;
         if (!out)
             throw fileError("standard output", Common::EInOutError(Common::EInOutError::DiskFull));
-        err << summary << "standard output\n";
+        err << Common::ExportSummary(result, "standard output") << '\n';
     } else {
         try {
             Common::WriteCalendarFile(file, result.text);
         } catch (const Common::EInOutError& e) {
             throw fileError(file, e);
         }
-        out << summary << file << '\n';
+        out << Common::ExportSummary(result, file) << '\n';
     }
     return 0;
 }

@@ -48,9 +48,14 @@ QString chooseFile(TfrmGrid& window, bool save)
 {
     if (chooser())
         return chooser()(save);
-    if (save)
-        return QFileDialog::getSaveFileName(&window, QStringLiteral("Export to iCalendar"),
-                                            QDir::home().filePath(QStringLiteral("Quorvel.ics")), Filter);
+    if (save) {
+        QFileDialog dialog(&window, QStringLiteral("Export to iCalendar"),
+                           QDir::home().filePath(QStringLiteral("Quorvel.ics")), Filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // A name typed without an extension gets the calendar's, which other programs look for.
+        dialog.setDefaultSuffix(QStringLiteral("ics"));
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    }
     return QFileDialog::getOpenFileName(&window, QStringLiteral("Import from iCalendar"), QDir::homePath(), Filter);
 }
 
@@ -229,8 +234,7 @@ void ExportToICalendar(TfrmGrid& window)
             Gui::ShowWarning(file + QStringLiteral(": ") + QString::fromUtf8(e.what()));
             return;
         }
-        Gui::ShowInformation(report(result.skipped, "Exported " + std::to_string(result.exported)
-                                                           + " reminders to " + file.toStdString()));
+        Gui::ShowInformation(report(result.skipped, Common::ExportSummary(result, file.toStdString())));
     });
 }
 

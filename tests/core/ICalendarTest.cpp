@@ -978,7 +978,7 @@ TEST_F(CalendarCommand, ExportToStandardOutput)
     ASSERT_EQ(run({"--export-ics", "-"}), 0);
     EXPECT_EQ(out_.str().rfind("BEGIN:VCALENDAR\r\n", 0), 0u);
     EXPECT_NE(out_.str().find("SUMMARY:One\r\n"), std::string::npos);
-    EXPECT_EQ(err_.str(), "Exported 1 reminders to standard output\n");
+    EXPECT_EQ(err_.str(), "Exported 1 reminder to standard output\n");
 }
 
 TEST_F(CalendarCommand, CalendarWithoutEventsSaysSoAndMakesNoDataFile)

@@ -64,7 +64,7 @@ TEST_F(CalendarCommandProcessTest, BothCommandsRunWithoutADisplay)
     const Outcome exported = run({QStringLiteral("--export-ics"), QStringLiteral("-")});
     EXPECT_EQ(exported.code, 0) << exported.err.toStdString();
     EXPECT_TRUE(exported.out.contains(QStringLiteral("SUMMARY:Picnic\r\n")));
-    EXPECT_EQ(exported.err, QStringLiteral("Exported 1 reminders to standard output\n"));
+    EXPECT_EQ(exported.err, QStringLiteral("Exported 1 reminder to standard output\n"));
 }
 
 TEST_F(CalendarCommandProcessTest, ExportToAClosedStandardOutputFails)

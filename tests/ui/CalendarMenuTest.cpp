@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
 #include <QContextMenuEvent>
@@ -141,6 +144,34 @@ TEST_F(CalendarMenuTest, ExportWritesEveryReminderAndSaysHowMany)
     EXPECT_NE(text.find("SUMMARY:Rent\r\nCATEGORIES:Event Reminder"), std::string::npos) << text;
     EXPECT_NE(text.find("RRULE:FREQ=MONTHLY;UNTIL=20291231"), std::string::npos) << text;
     EXPECT_NE(text.find("SUMMARY:Dentist"), std::string::npos);
+}
+
+// The real dialog, as the user fills it in: a name typed without ".ics" gets it.
+TEST_F(CalendarMenuTest, TheExportDialogGivesANameWithoutExtensionTheCalendars)
+{
+    open({MakeRecord({.text = "Dentist"})});
+    Unit1::SetCalendarFileChooserForTesting(nullptr);
+    const QString typed = QString::fromStdString((dir_.path() / "mine").string());
+    QTimer::singleShot(0, [typed] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (!name || !buttons || !buttons->button(QDialogButtonBox::Save)) {
+            dialog->reject();
+            FAIL() << "the file dialog lacks a control the test drives";
+        }
+        name->setText(typed);
+        buttons->button(QDialogButtonBox::Save)->click();
+        if (dialog->isVisible()) {
+            dialog->reject();
+            FAIL() << "the file dialog did not take the name";
+        }
+    });
+    choose("mnuExportICalendar");
+    EXPECT_EQ(onlyBox().text, QStringLiteral("Exported 1 reminder to ") + typed + QStringLiteral(".ics"));
+    EXPECT_NE(ReadFile(dir_.path() / "mine.ics").find("SUMMARY:Dentist"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "mine"));
 }
 
 TEST_F(CalendarMenuTest, ImportAddsTheEventsRebuildsTheListAndReports)
