@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Common/SyncProgram.h"
 
+#include "Common/ProgramFile.h"
 #include "Common/TerminationSignals.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <spawn.h>
@@ -17,12 +17,9 @@ namespace Common {
 
 std::string SyncProgramPath()
 {
-    char self[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
+    const std::string dir = ProgramDirectory();
+    if (dir.empty())
         return {};
-    std::string dir(self, std::size_t(n));
-    dir.erase(dir.rfind('/'));
     for (const std::string& candidate : {dir + "/quorvel-sync", dir + "/../libexec/quorvel/quorvel-sync"})
         if (::access(candidate.c_str(), X_OK) == 0)
             return candidate;

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The informational options --help and --version, the iCalendar commands and the sync,
-// answered before any window or display is needed. Every other argument is left to the
-// start-up code.
+// The iCalendar commands and the sync, run before any window or display is needed. Every other
+// argument is left to the start-up code.
 
 #include <functional>
 #include <optional>
@@ -10,19 +9,6 @@
 #include <string>
 
 namespace Quorvdat {
-
-// True when the command line names one of the commands below (none after a "--"), so that
-// the streams they write to are made only for them.
-bool NamesConsoleCommand(int argc, const char* const argv[]);
-
-// When the command line holds an "--option" that neither Quorvel nor Qt knows, or one of the
-// sync's own options without --sync (none after a "--"), says so in one line on err and
-// returns the exit code 2; otherwise returns nothing.
-std::optional<int> RefuseUnknownOption(int argc, const char* const argv[], std::ostream& err);
-
-// When the command line asks for --help or --version (the first of them wins, none after a
-// "--"), writes the answer to out and returns the exit code; otherwise returns nothing.
-std::optional<int> AnswerInfoOption(int argc, const char* const argv[], std::ostream& out);
 
 // When the command line asks for --export-ics FILE (- for standard output) or --import-ics FILE,
 // runs it on the data file and returns the exit code: 0 when it succeeded, 1 when it changed

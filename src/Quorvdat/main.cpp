@@ -1,112 +1,62 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Common/Gui/Application.h"
-#include "Common/Gui/InstanceLock.h"
-#include "Common/Gui/MessageBoxes.h"
-#include "Common/Gui/RecordText.h"
-#include "Common/LockFile.h"
-#include "Common/ReminderTable.h"
-#include "Quorvdat/CommandLine.h"
-#include "Quorvdat/DisplayGuard.h"
-#include "Quorvdat/NotifyMode.h"
-#include "Quorvdat/TerminationSignals.h"
-#include "Unit1/MainWindow.h"
-#include "Unit1/SecondaryForms.h"
+// The program file answers by itself what needs no window: --help, --version, an unknown
+// option, and --notify with nothing to show, which the daily timer and every login run. It
+// links the core alone; the windows, the check run and the iCalendar commands are in the
+// program's private library, loaded only for them.
+
+#include "Common/ProgramFile.h"
+#include "Quorvdat/DueToday.h"
+#include "Quorvdat/GuiEntry.h"
+#include "Quorvdat/Options.h"
 #ifdef QUORVEL_TEST_HOOK
-#include "Common/Gui/TestHook.h"
+#include "Common/TestToday.h"
 #endif
 
-#include <QApplication>
-#include <QFile>
-#include <QPointer>
-
+#include <dlfcn.h>
 #include <ext/stdio_sync_filebuf.h>
-#include <optional>
+#include <cstdio>
 #include <ostream>
+#include <string>
+
+namespace {
+
+// The library is found where the install put it relative to the program file, never through
+// the environment or the current directory.
+int runGuiLibrary(int argc, char* argv[])
+{
+    const std::string dir = Common::ProgramDirectory();
+    const std::string path = dir + '/' + QUORVEL_GUI_LIBRARY;
+    void* library = dir.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto* entry = library ? reinterpret_cast<Quorvdat::GuiEntry*>(::dlsym(library, Quorvdat::GuiEntryName)) : nullptr;
+    if (!entry) {
+        const char* why = dir.empty() ? "the program's own file cannot be read" : ::dlerror();
+        std::fprintf(stderr, "quorvel: cannot load the program's library: %s\n", why);
+        return 1;
+    }
+    return entry(argc, argv);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    // --help, --version, the iCalendar commands and the sync need no window, and so no display.
-    // Their streams are made only for them: <iostream>'s would be set up at every start.
-    if (Quorvdat::NamesConsoleCommand(argc, argv)) {
+    {
+        // Made only here: <iostream>'s streams would be set up at every start.
         __gnu_cxx::stdio_sync_filebuf<char> outBuffer(stdout), errBuffer(stderr);
         std::ostream out(&outBuffer), err(&errBuffer);
         if (const auto code = Quorvdat::RefuseUnknownOption(argc, argv, err))
             return *code;
         if (const auto code = Quorvdat::AnswerInfoOption(argc, argv, out))
             return *code;
-        // These commands hold the data file's lock while they work, as the program does.
-        std::optional<Common::LockFile> calendarLock;
-        const QString lockFile = Gui::InstanceLock::lockFileFor(Gui::FromRecord(Common::DefaultDataFileName));
-        const auto lockDataFile = [&calendarLock, &lockFile] {
-            calendarLock.emplace(QFile::encodeName(lockFile).toStdString());
-            // Where no lock can be made at all, the save's change check still guards the file.
-            const auto state = calendarLock->tryLock();
-            return state == Common::LockFile::State::Taken || state == Common::LockFile::State::Unusable;
-        };
-        if (const auto code = Quorvdat::RunCalendarCommand(argc, argv, out, err, QFile::encodeName(lockFile).toStdString(),
-                                                           lockDataFile))
-            return *code;
-        if (const auto code = Quorvdat::RunSyncCommand(argc, argv, err, lockDataFile))
-            return *code;
     }
-    // What is due is read before any window is made: with nothing due the program ends at once.
-    std::optional<Quorvdat::DueToday> notifying;
-    if (Quorvdat::NotifyRequested(argc, argv)) {
+    // With nothing due the program ends here, having loaded no more than the C++ library. The
+    // iCalendar commands and the sync come first, as in the library.
+    if (Quorvdat::NotifyRequested(argc, argv) && !Quorvdat::NamesConsoleCommand(argc, argv)) {
 #ifdef QUORVEL_TEST_HOOK
-        Gui::FixTodayFromEnvironment();
+        Common::FixTodayFromEnvironment();
 #endif
-        notifying = Quorvdat::ReadDueToday();
-        if (notifying->quiet())
+        if (Quorvdat::ReadDueToday().quiet())
             return 0;
     }
-    Quorvdat::DisplayGuard noDisplay;
-    QApplication app(argc, argv);
-    noDisplay.end();
-    Gui::SetUpApplication();
-#ifdef QUORVEL_TEST_HOOK
-    Gui::InstallTestHookFromEnvironment();
-#endif
-    // The secondary forms are made when first needed, so that start-up builds only what the
-    // main window shows; they go before the application object does.
-    const Unit1::SecondaryForms secondaryForms;
-
-    // Logging out ends the program as Exit does. With a form open, in the check at login or
-    // the notice, it ends at once: every change has been saved when it was made.
-    QPointer<Unit1::TfrmGrid> mainWindow;
-    Quorvdat::EndOnTerminationSignals([&mainWindow] {
-        if (mainWindow && !QApplication::activeModalWidget())
-            mainWindow->close();
-        else
-            Common::ProgramData.endProgram();
-    });
-    if (notifying)
-        return Quorvdat::NotifyDue(*notifying);
-
-    // One Quorvel per data file: a second start, and a check at login while Quorvel is open,
-    // bring the first one to the front instead.
-    Gui::InstanceLock lock(Gui::FromRecord(Common::DefaultDataFileName));
-    switch (lock.acquire()) {
-    case Gui::InstanceLock::Access::Granted:
-        break;
-    case Gui::InstanceLock::Access::HeldByAnother:
-        if (!lock.bringHolderToFront())
-            Gui::ShowMessage(QStringLiteral("Quorvel is already running with this data file."));
-        return 0;
-    case Gui::InstanceLock::Access::Refused:
-        return 0;
-    }
-    const Gui::LockReleasedAtEnd releaseAtEnd(lock);
-
-    // QApplication has taken its own options (-platform, -style ...) out of the arguments.
-    mainWindow = new Unit1::TfrmGrid(QApplication::arguments());
-    lock.setMainWindow(mainWindow);
-    // A notice's "Check now" in another Quorvel runs the check here.
-    QObject::connect(&lock, &Gui::InstanceLock::checkRequested, mainWindow.data(), &Unit1::TfrmGrid::btnCheckRemsClick);
-
-    // Closing the main window ends the program, also while the About box is open.
-    mainWindow->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(mainWindow.data(), &QObject::destroyed, &app, &QCoreApplication::quit);
-    mainWindow->showMaximized();
-    app.exec();
-    return 0;
+    return runGuiLibrary(argc, argv);
 }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Common/Gui/TestHook.h"
 
-#include "Common/DateText.h"
 #include "Common/Gui/InstanceLock.h"
 #include "Common/Gui/MessageBoxes.h"
 #include "Common/Gui/Modal.h"
 #include "Common/ReminderTable.h"
+#include "Common/TestToday.h"
 
 #include <QDialog>
 #include <QEventLoop>
@@ -113,19 +113,11 @@ public:
 
 } // namespace
 
-void FixTodayFromEnvironment()
-{
-    if (!qEnvironmentVariableIsSet("QUORVEL_TEST_SCRIPT"))
-        return;
-    if (auto today = Common::TryParseDateText(qgetenv("QUORVEL_TEST_TODAY").toStdString()))
-        Common::SetTodayForTesting(today);
-}
-
 void InstallTestHookFromEnvironment()
 {
     if (!qEnvironmentVariableIsSet("QUORVEL_TEST_SCRIPT"))
         return;
-    FixTodayFromEnvironment();
+    Common::FixTodayFromEnvironment();
 
     MessageBoxScript::enable();
     auto buttons = std::make_shared<QStringList>();

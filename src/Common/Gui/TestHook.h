@@ -10,7 +10,8 @@
 //       at once with UnknownButtonExitCode, saving nothing.
 //       Every form and message box shown, and every window a second start brought to the
 //       front, is written to standard output.
-//   QUORVEL_TEST_TODAY="mm/dd/yyyy"  fixes today's date (only together with the script).
+//   QUORVEL_TEST_TODAY="mm/dd/yyyy"  fixes today's date (only together with the script;
+//       Common/TestToday.h).
 
 namespace Gui {
 
@@ -18,9 +19,5 @@ inline constexpr int UnknownButtonExitCode = 2;
 
 // Call once, after SetUpApplication and before the first form is shown.
 void InstallTestHookFromEnvironment();
-
-// Only the fixed today of the hook, for what the program works out before it has an
-// application object.
-void FixTodayFromEnvironment();
 
 } // namespace Gui
