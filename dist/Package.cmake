@@ -55,6 +55,9 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
 # Stripping as Debian's own packages do also drops the compilers' version notes.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quorvel\")
+    foreach(file ${CMAKE_INSTALL_BINDIR}/quorvel ${QUORVEL_PRIVATE_LIBDIR}/libquorvel-gui.so
+                 ${CMAKE_INSTALL_LIBEXECDIR}/quorvel/quorvel-sync)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\")
+    endforeach()
   endif()")

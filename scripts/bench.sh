@@ -84,7 +84,7 @@ for name, (peak, target) in sorted(peaks.items()):
 sys.exit(1 if over else 0)
 PY
 
-python3 bench/startup/measure.py --program build-bench/bench/startup_quorvel \
+python3 bench/startup/measure.py --program build-bench/bench/startup/startup_quorvel \
   --window-baseline build-bench/bench/startup_window --bare-baseline build-bench/bench/startup_baseline \
   --bus-baseline build-bench/bench/startup_bus --notifying-program build-bench/src/quorvel \
   --write-data-file build-bench/bench/startup_datafile || status=1

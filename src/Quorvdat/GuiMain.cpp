@@ -28,8 +28,9 @@
 
 int quorvel_gui_main(int argc, char* argv[])
 {
-    // The iCalendar commands and the sync need no window, and so no display. Their streams
-    // are made only for them: <iostream>'s would be set up at every start.
+    // The program file has answered --help, --version and unknown options. The iCalendar
+    // commands and the sync need no window, and so no display. Their streams are made only
+    // for them: <iostream>'s would be set up at every start.
     if (Quorvdat::NamesConsoleCommand(argc, argv)) {
         __gnu_cxx::stdio_sync_filebuf<char> outBuffer(stdout), errBuffer(stderr);
         std::ostream out(&outBuffer), err(&errBuffer);

@@ -104,7 +104,9 @@ std::optional<int> RefuseUnknownOption(int argc, const char* const argv[], std::
 
 bool NamesConsoleCommand(int argc, const char* const argv[])
 {
-    constexpr std::string_view commands[] = {"--export-ics", "--import-ics", "--sync"};
+    if (!unknownOption(argc, argv).empty() || !syncOptionWithoutSync(argc, argv).empty())
+        return true;
+    constexpr std::string_view commands[] = {"--help", "--version", "--export-ics", "--import-ics", "--sync"};
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--")

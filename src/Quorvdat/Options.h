@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options the program file answers by itself, before it loads anything for a window:
-// --help, --version, and an option nobody knows; and whether a command of CommandLine.h
-// comes before everything else.
+// --help, --version, and an option nobody knows.
 
 #include <optional>
 #include <ostream>
 
 namespace Quorvdat {
+
+// True when the command line names one of the options below or a command of CommandLine.h
+// (none after a "--"): they come before everything else, and the streams they write to are
+// made only for them.
+bool NamesConsoleCommand(int argc, const char* const argv[]);
 
 // When the command line holds an "--option" that neither Quorvel nor Qt knows, or one of the
 // sync's own options without --sync (none after a "--"), says so in one line on err and
@@ -17,9 +21,5 @@ std::optional<int> RefuseUnknownOption(int argc, const char* const argv[], std::
 // When the command line asks for --help or --version (the first of them wins, none after a
 // "--"), writes the answer to out and returns the exit code; otherwise returns nothing.
 std::optional<int> AnswerInfoOption(int argc, const char* const argv[], std::ostream& out);
-
-// True when the command line names an iCalendar command or the sync (none after a "--"):
-// they come before --notify, and the streams they write to are made only for them.
-bool NamesConsoleCommand(int argc, const char* const argv[]);
 
 } // namespace Quorvdat

@@ -40,7 +40,7 @@ int runGuiLibrary(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    {
+    if (Quorvdat::NamesConsoleCommand(argc, argv)) {
         // Made only here: <iostream>'s streams would be set up at every start.
         __gnu_cxx::stdio_sync_filebuf<char> outBuffer(stdout), errBuffer(stderr);
         std::ostream out(&outBuffer), err(&errBuffer);
@@ -48,10 +48,8 @@ int main(int argc, char* argv[])
             return *code;
         if (const auto code = Quorvdat::AnswerInfoOption(argc, argv, out))
             return *code;
-    }
-    // With nothing due the program ends here, having loaded no more than the C++ library. The
-    // iCalendar commands and the sync come first, as in the library.
-    if (Quorvdat::NotifyRequested(argc, argv) && !Quorvdat::NamesConsoleCommand(argc, argv)) {
+    } else if (Quorvdat::NotifyRequested(argc, argv)) {
+        // With nothing due the program ends here, having loaded no more than the C++ library.
 #ifdef QUORVEL_TEST_HOOK
         Common::FixTodayFromEnvironment();
 #endif

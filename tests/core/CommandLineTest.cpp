@@ -29,6 +29,8 @@ TEST_P(AnswerInfoOptionTest, AnswersOnlyTheInformationalOptions)
     std::ostringstream out;
 
     const auto code = Quorvdat::AnswerInfoOption(int(argv.size()), argv.data(), out);
+    // The program makes the console streams only for a command line this names.
+    EXPECT_EQ(Quorvdat::NamesConsoleCommand(int(argv.size()), argv.data()), c.answered);
 
     if (!c.answered) {
         EXPECT_FALSE(code.has_value());
@@ -56,18 +58,15 @@ INSTANTIATE_TEST_SUITE_P(
         InfoCase{"DoubleDashEndsTheOptions", {"--", "--version"}, false, ""}),
     [](const ::testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.name); });
 
-// They come before --notify, which the program file answers alone only without them.
-TEST(NamesConsoleCommand, TheCalendarCommandsAndTheSyncUpToADoubleDash)
+TEST(NamesConsoleCommand, TheCalendarCommandsTooUpToADoubleDash)
 {
     const std::vector<std::vector<const char*>> commands = {
         {"quorvel", "--export-ics", "-"}, {"quorvel", "C", "--import-ics", "in.ics"}, {"quorvel", "--import-ics"},
         {"quorvel", "--notify", "--sync"}};
     for (const auto& argv : commands)
         EXPECT_TRUE(Quorvdat::NamesConsoleCommand(int(argv.size()), argv.data())) << argv[1];
-    const std::vector<std::vector<const char*>> others = {
-        {"quorvel"}, {"quorvel", "C"}, {"quorvel", "--notify"}, {"quorvel", "--help"}, {"quorvel", "--", "--export-ics", "-"}};
-    for (const auto& argv : others)
-        EXPECT_FALSE(Quorvdat::NamesConsoleCommand(int(argv.size()), argv.data())) << argv.back();
+    const char* afterDoubleDash[] = {"quorvel", "--", "--export-ics", "-"};
+    EXPECT_FALSE(Quorvdat::NamesConsoleCommand(4, afterDoubleDash));
 }
 
 TEST(RefuseUnknownOption, OnlyLongOptionsNeitherQuorvelNorQtKnows)
@@ -91,6 +90,8 @@ TEST(RefuseUnknownOption, OnlyLongOptionsNeitherQuorvelNorQtKnows)
         const auto code = Quorvdat::RefuseUnknownOption(int(c.argv.size()), c.argv.data(), err);
         EXPECT_EQ(code.has_value(), c.refused != nullptr);
         if (c.refused) {
+            // The program makes its console streams for the refusal.
+            EXPECT_TRUE(Quorvdat::NamesConsoleCommand(int(c.argv.size()), c.argv.data()));
             EXPECT_EQ(*code, 2);
             EXPECT_EQ(err.str(), std::string("quorvel: unknown option ") + c.refused + " (quorvel --help lists them)\n");
         }

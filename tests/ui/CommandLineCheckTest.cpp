@@ -187,6 +187,58 @@ TEST_F(CommandLineCheckTest, InformationalOptionsAnswerWithoutADisplay)
     }
 }
 
+// The program file copied away from its library: what needs no window is answered all the same,
+// and everything else says in one line what could not be loaded.
+TEST_F(CommandLineCheckTest, WithoutItsLibraryTheProgramFileAnswersWhatNeedsNoWindow)
+{
+    const std::filesystem::path alone = dir_.path() / "elsewhere" / "quorvel";
+    std::filesystem::create_directory(alone.parent_path());
+    std::filesystem::copy_file(QUORVEL_EXE, alone);
+    const std::string notDue = RecordBytes({MakeRecord({.text = "Not yet", .start = "02/01/2025"})});
+    const std::string due = RecordBytes({MakeRecord({.text = "Dentist"})});
+    const struct {
+        const char* proves;
+        std::string file;
+        QStringList args;
+        int code;
+        const char* said;   // the start of standard output for 0, else of standard error
+    } cases[] = {
+        {"version", notDue, {"--version"}, 0, "quorvel 3.0.0.4\n"},
+        {"help", notDue, {"--help"}, 0, "Usage: quorvel [C]\n"},
+        {"unknown option", notDue, {"--bogus"}, 2, "quorvel: unknown option --bogus"},
+        {"nothing due", notDue, {"--notify"}, 0, ""},
+        {"something due", due, {"--notify"}, 1, "quorvel: cannot load the program's library: "},
+        {"the check", notDue, {"C"}, 1, "quorvel: cannot load the program's library: "},
+        {"a calendar command", notDue, {"--export-ics", "-"}, 1, "quorvel: cannot load the program's library: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proves);
+        WriteFile(Common::DataFileName, c.file);
+        QProcessEnvironment env = WithoutDisplay();
+        env.insert(QStringLiteral("QUORVEL_TEST_SCRIPT"), QString());
+        env.insert(QStringLiteral("QUORVEL_TEST_TODAY"), QStringLiteral("01/15/2025"));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(QString::fromStdString(dir_.path().string()));
+        program.start(QString::fromStdString(alone.string()), c.args);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), c.code);
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ((c.code == 0 ? out : err).left(int(qstrlen(c.said))), QLatin1String(c.said))
+            << out.toStdString() << err.toStdString();
+        EXPECT_TRUE((c.code == 0 ? err : out).isEmpty());
+        if (c.code == 1) {
+            // One line, naming where it looked and why it failed.
+            EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+            EXPECT_TRUE(err.contains(QLatin1String("/elsewhere/"))) << err.toStdString();
+            EXPECT_TRUE(err.contains(QLatin1String("libquorvel-gui.so: cannot open"))) << err.toStdString();
+        }
+        EXPECT_EQ(ReadFile(Common::DataFileName), c.file);
+    }
+}
+
 TEST_F(CommandLineCheckTest, AnUnknownOptionGetsOneLineAndExitCode2)
 {
     WriteDataFile({MakeRecord({.text = "Dentist"})});
