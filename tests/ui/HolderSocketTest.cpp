@@ -13,9 +13,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sstream>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -37,6 +40,24 @@ sockaddr_un addressOf(const fs::path& path)
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     return address;
+}
+
+// Whether a socket listens at path, as the kernel's table of them says (its "accepting" flag),
+// without connecting to it.
+bool listening(const fs::path& path)
+{
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    std::getline(table, line);   // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, references, protocol, flags, type, state, inode, name;
+        fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> name;
+        constexpr unsigned long Accepting = 0x10000;
+        if (name == path.string() && (std::stoul(flags, nullptr, 16) & Accepting) != 0)
+            return true;
+    }
+    return false;
 }
 
 int connectTo(const fs::path& path)
@@ -97,9 +118,10 @@ protected:
         return {};
     }
 
+    // Until the holder listens: its socket's name is there from the bind on, a moment before.
     bool waitForRuntimeSocket() const
     {
-        return QTest::qWaitFor([this] { return !runtimeSocket().empty(); }, 30000);
+        return QTest::qWaitFor([this] { return !runtimeSocket().empty() && listening(runtimeSocket()); }, 30000);
     }
 
     fs::path runtime_;
