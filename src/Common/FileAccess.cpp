@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <random>
 #include <unistd.h>
 #include <vector>
@@ -86,13 +87,30 @@ FileDescriptor createTemp(const std::string& target, mode_t mode, std::string& n
     throwErrno();
 }
 
-void removeLeftoverTempFiles(const std::string& target)
+// Makes a rename or a new name durable, through `dir`, the folder's open descriptor. A file
+// system that cannot sync a folder says EINVAL.
+void syncFolder(int dir)
+{
+    if (dir < 0 || (::fsync(dir) != 0 && errno != EINVAL))
+        throwErrno();
+}
+
+void syncFolderOf(const std::string& path)
+{
+    FileDescriptor dir(::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    syncFolder(dir.get());
+}
+
+// Removes the temporary files a killed write left beside `target`, then makes the rename and
+// those removals durable: one look into the folder for both.
+void removeLeftoverTempFilesAndSyncFolder(const std::string& target)
 {
     const std::string prefix = baseNameOf(tempPrefixFor(target));
-    DIR* dir = ::opendir(directoryOf(target).c_str());
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directoryOf(target).c_str()), ::closedir);
     if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
+        throwErrno();
+    const int fd = ::dirfd(dir.get());
+    while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
         if (name.size() != prefix.size() + TempSuffixLength || !name.starts_with(prefix))
             continue;
@@ -101,19 +119,11 @@ void removeLeftoverTempFiles(const std::string& target)
             continue;
         struct stat st;
         // Another user's file of that name is theirs, in a shared folder too.
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
             && st.st_uid == ::geteuid())
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+            ::unlinkat(fd, entry->d_name, 0);
     }
-    ::closedir(dir);
-}
-
-// Makes a rename or a new name durable. A file system that cannot sync a folder says EINVAL.
-void syncFolderOf(const std::string& path)
-{
-    FileDescriptor dir(::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0 || (::fsync(dir.get()) != 0 && errno != EINVAL))
-        throwErrno();
+    syncFolder(fd);
 }
 
 // Writes the bytes to a new temporary file for `target`, on disk when this returns. With an
@@ -325,9 +335,11 @@ void WriteAll(int fd, const char* data, std::size_t size)
     }
 }
 
-AtomicWriter::AtomicWriter(const std::string& name) : target_(FollowLinks(name))
+AtomicWriter::AtomicWriter(const std::string& name)
 {
-    if (::stat(target_.c_str(), &existing_) != 0) {
+    // The end of the links as lstat saw it is the file itself, unless a link could not be read.
+    if (!followLinks(name, target_, existing_)
+        || (S_ISLNK(existing_.st_mode) && ::stat(target_.c_str(), &existing_) != 0)) {
         if (errno != ENOENT)
             throwErrno();
         return;
@@ -359,8 +371,7 @@ FileIdentity AtomicWriter::replace(std::string_view bytes)
         ::unlink(temp.name.c_str());
         throw EInOutError::fromErrno(error);
     }
-    removeLeftoverTempFiles(target_);
-    syncFolderOf(target_);
+    removeLeftoverTempFilesAndSyncFolder(target_);
     return temp.identity;
 }
 
