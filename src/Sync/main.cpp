@@ -91,6 +91,9 @@ int sync(Common::DataFile& file, const Arguments& args)
     QString user;
     if (args.url) {
         url = QUrl::fromUserInput(QString::fromStdString(*args.url));
+        // What cannot be read as an address is named as the user gave it.
+        if (!url.isValid())
+            throw Sync::ESyncError("\"" + *args.url + "\" is not an http:// or https:// address");
         user = url.userName();
         url.setUserInfo({});
     } else if (settings) {

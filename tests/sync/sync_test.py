@@ -350,6 +350,11 @@ class SyncTest(unittest.TestCase):
                 self.assertEqual(len(run.stderr.strip().splitlines()), 1, run.stderr)
                 self.assertEqual(self.data_bytes(), before)
         self.assertFalse(os.path.exists(self.data + ".before-sync"))
+        # What is no address at all is named as it was given.
+        run = self.sync("not a calendar", check=False)
+        self.assertEqual((run.returncode, run.stderr),
+                         (1, 'quorvel: "not a calendar" is not an http:// or https:// address\n'))
+        self.assertEqual(self.data_bytes(), before)
 
     def test_without_a_calendar_set_the_timers_sync_does_nothing_and_a_plain_sync_says_so(self):
         before = self.data_bytes()
