@@ -193,6 +193,9 @@ void InstallListMenu(TfrmGrid& window)
         window.mnuUndo->setText(window.UndoText());
         window.mnuUndo->setEnabled(window.CanUndo());
     });
+    // Closed, the menu leaves Ctrl+Z to the history (an empty one takes nothing back): what it
+    // last showed must not keep the shortcut off after the next change.
+    QObject::connect(menu, &QMenu::aboutToHide, &window, [&window] { window.mnuUndo->setEnabled(true); });
 
     // A right click reaches the grid's viewport, the menu key the grid itself; Shift+F10 is
     // the menu key where there is none.

@@ -101,6 +101,24 @@ TEST_F(UndoTest, EachChangeIsTakenBackInTurn)
     EXPECT_TRUE(Gui::MessageBoxScript::shown().isEmpty());
 }
 
+// The menu opened while there was nothing to undo shows Undo greyed; once it is closed and a
+// change is made, Ctrl+Z takes that change back without the menu being opened again.
+TEST_F(UndoTest, CtrlZWorksAfterTheMenuShowedNothingToUndo)
+{
+    open({MakeRecord({.text = "Weekly", .frequency = Common::frWeekly})});
+    auto* menu = window->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+    menu->popup(window->StringGrid1->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    EXPECT_FALSE(window->mnuUndo->isEnabled());
+    menu->close();
+    const std::string before = ReadFile(Common::DataFileName);
+    window->SelectRow(1);
+    window->btnAck->click();
+    ASSERT_NE(ReadFile(Common::DataFileName), before);
+    undo();
+    EXPECT_EQ(ReadFile(Common::DataFileName), before);
+}
+
 TEST_F(UndoTest, AFileChangedOutsideIsNeverUndoneOver)
 {
     open({MakeRecord({.text = "Weekly", .frequency = Common::frWeekly}), MakeRecord({.text = "Other"})});
