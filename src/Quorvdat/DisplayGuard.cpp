@@ -12,7 +12,8 @@ namespace Quorvdat {
 
 const char NoDisplayMessage[] =
     "quorvel: no graphical display could be opened, and Quorvel needs one "
-    "(without one, quorvel --notify tells what is due, and --export-ics and --import-ics work on calendar files)";
+    "(without one, quorvel --notify tells what is due, --export-ics and --import-ics work on calendar files, and "
+    "--sync syncs with a calendar server)";
 
 namespace {
 

@@ -284,7 +284,8 @@ TEST_F(CommandLineCheckTest, WithoutADisplayOneLineSaysSoAndTheFileIsLeftAlone)
         EXPECT_TRUE(err.endsWith(u'\n'));
         EXPECT_TRUE(err.contains(QLatin1String("graphical display"))) << err.toStdString();
         // Advice that works without a display: the check's dialogs would wait unseen for ever.
-        EXPECT_TRUE(err.contains(QLatin1String("quorvel --notify"))) << err.toStdString();
+        for (const char* works : {"quorvel --notify", "--export-ics", "--sync"})
+            EXPECT_TRUE(err.contains(QLatin1String(works))) << err.toStdString();
         EXPECT_FALSE(err.contains(QLatin1String("offscreen"))) << err.toStdString();
         EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
         EXPECT_EQ(ReadFile(Common::DataFileName), RecordBytes({rec}));
