@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Common/Gui/Application.h"
 #include "Common/Gui/InstanceLock.h"
-#include "Common/Gui/MessageBoxes.h"
 #include "Common/Gui/RecordText.h"
 #include "Common/LockFile.h"
 #include "Common/ReminderTable.h"
@@ -86,16 +85,8 @@ int quorvel_gui_main(int argc, char* argv[])
     // One Quorvel per data file: a second start, and a check at login while Quorvel is open,
     // bring the first one to the front instead.
     Gui::InstanceLock lock(Gui::FromRecord(Common::DefaultDataFileName));
-    switch (lock.acquire()) {
-    case Gui::InstanceLock::Access::Granted:
-        break;
-    case Gui::InstanceLock::Access::HeldByAnother:
-        if (!lock.bringHolderToFront())
-            Gui::ShowMessage(QStringLiteral("Quorvel is already running with this data file."));
+    if (!lock.acquireOrHandOver(Gui::InstanceLock::HolderRequest::BringToFront))
         return 0;
-    case Gui::InstanceLock::Access::Refused:
-        return 0;
-    }
     const Gui::LockReleasedAtEnd releaseAtEnd(lock);
 
     // QApplication has taken its own options (-platform, -style ...) out of the arguments.

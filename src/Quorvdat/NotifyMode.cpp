@@ -23,16 +23,8 @@ namespace {
 void checkAsCommandLine()
 {
     Gui::InstanceLock lock(Gui::FromRecord(Common::DataFileName));
-    switch (lock.acquire()) {
-    case Gui::InstanceLock::Access::Granted:
-        break;
-    case Gui::InstanceLock::Access::HeldByAnother:
-        if (!lock.askHolderToCheck())
-            Gui::ShowMessage(QStringLiteral("Quorvel is already running with this data file."));
+    if (!lock.acquireOrHandOver(Gui::InstanceLock::HolderRequest::Check))
         return;
-    case Gui::InstanceLock::Access::Refused:
-        return;
-    }
     const Gui::LockReleasedAtEnd releaseAtEnd(lock);
     Gui::Guarded([] { Unit3::CommandLineCheck(); });
 }

@@ -296,9 +296,19 @@ bool InstanceLock::bringHolderToFront()
     return askHolder(RaiseRequest);
 }
 
-bool InstanceLock::askHolderToCheck()
+bool InstanceLock::acquireOrHandOver(HolderRequest request)
 {
-    return askHolder(CheckRequest);
+    switch (acquire()) {
+    case Access::Granted:
+        return true;
+    case Access::HeldByAnother:
+        if (!askHolder(request == HolderRequest::Check ? CheckRequest : RaiseRequest))
+            ShowMessage(QStringLiteral("Quorvel is already running with this data file."));
+        return false;
+    case Access::Refused:
+        break;
+    }
+    return false;
 }
 
 bool InstanceLock::askHolder(const QByteArray& request)

@@ -41,8 +41,12 @@ public:
     // Asks the Quorvel that holds the lock to bring its window to the front; false when it
     // did not answer.
     bool bringHolderToFront();
-    // The same, and to run its Check Reminders when nothing there waits for the user.
-    bool askHolderToCheck();
+    // What a start asks of the Quorvel that already holds the file: to come to the front, or
+    // also to run its Check Reminders when nothing there waits for the user.
+    enum class HolderRequest { BringToFront, Check };
+    // acquire(), and when another Quorvel holds the file, the request handed to it (or the
+    // user told it is running when it did not answer); true only when this one may go on.
+    bool acquireOrHandOver(HolderRequest request);
 
     // The window brought to the front when no modal dialog is open.
     void setMainWindow(QWidget* window) { mainWindow_ = window; }
