@@ -133,7 +133,8 @@ std::optional<int> RunCalendarCommand(int argc, const char* const argv[], std::o
         const bool exporting = arg == "--export-ics";
         if (!exporting && arg != "--import-ics")
             continue;
-        if (i + 1 >= argc) {
+        // An empty name (an unset variable in a script) names no file either.
+        if (i + 1 >= argc || *argv[i + 1] == '\0') {
             err << "quorvel: " << arg << " needs a file name" << (exporting ? " (- for standard output)" : "")
                 << '\n';
             return 1;

@@ -1030,8 +1030,10 @@ TEST_F(CalendarCommand, BadInputChangesNothingAndSaysSoInOneLine)
         EXPECT_EQ(out_.str(), "");
         EXPECT_EQ(ReadFile(DataFileName), before);
     }
-    EXPECT_EQ(run({"--import-ics"}), 1);
-    EXPECT_EQ(err_.str(), "quorvel: --import-ics needs a file name\n");
+    for (const auto& args : {std::vector<const char*>{"--import-ics"}, std::vector<const char*>{"--import-ics", ""}}) {
+        EXPECT_EQ(run(args), 1);
+        EXPECT_EQ(err_.str(), "quorvel: --import-ics needs a file name\n");
+    }
 }
 
 TEST_F(CalendarCommand, DataFileHeldByAnotherQuorvelIsLeftAlone)
@@ -1090,8 +1092,10 @@ TEST_F(CalendarCommand, ExportNeedsADataFileAndAPlaceToWrite)
     WriteDataFile({MakeRecord({.text = "One"})});
     EXPECT_EQ(run({"--export-ics", "no/such/dir/out.ics"}), 1);
     EXPECT_EQ(err_.str(), "quorvel: no/such/dir/out.ics: File not found\n");
-    EXPECT_EQ(run({"--export-ics"}), 1);
-    EXPECT_EQ(err_.str(), "quorvel: --export-ics needs a file name (- for standard output)\n");
+    for (const auto& args : {std::vector<const char*>{"--export-ics"}, std::vector<const char*>{"--export-ics", ""}}) {
+        EXPECT_EQ(run(args), 1);
+        EXPECT_EQ(err_.str(), "quorvel: --export-ics needs a file name (- for standard output)\n");
+    }
 }
 
 TEST_F(CalendarCommand, OtherArgumentsAreLeftToStartUp)
