@@ -259,6 +259,23 @@ class SyncTest(unittest.TestCase):
             with open(os.path.join(config, name)) as f:
                 self.assertNotIn(PASSWORD, f.read())
 
+    def test_the_calendar_made_is_named_quorvel_and_a_second_computer_finds_it_from_the_server(self):
+        self.first_sync()
+        self.assertEqual(self.phone.calendar.get_display_name(), "Quorvel")
+        there = self.phone.events()
+        # Another computer, given the server's own address, syncs with the same calendar.
+        other = os.path.join(self.dir, "other")
+        os.mkdir(other)
+        env = dict(self.env, XDG_CONFIG_HOME=os.path.join(other, "config"))
+        stdin = PASSWORD + "\n" if SERVER == "radicale" else ""
+        args = ["--sync", self.server.base] + (["--password-stdin"] if stdin else [])
+        run = subprocess.run([QUORVEL, *args], cwd=other, env=env, input=stdin, capture_output=True, text=True,
+                             timeout=120, start_new_session=True)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn("3 added here, 0 added there", run.stdout)
+        self.assertEqual(sorted(text_of(r) for r in records(os.path.join(other, "Quorvdat.Dat"))), self.texts_here())
+        self.assertEqual(self.phone.events(), there)
+
     def test_edit_rename_and_acknowledge_here_reach_the_server_under_the_same_uid_and_href(self):
         self.first_sync()
         there = self.phone.events()
@@ -339,6 +356,7 @@ class SyncTest(unittest.TestCase):
         self.assertTrue(wait_for_port(web_port, web))
         cases = [("server down", (down,), PASSWORD),
                  ("a web server, no calendar", (f"http://127.0.0.1:{web_port}/",), PASSWORD),
+                 ("a TLS error", (f"https://127.0.0.1:{web_port}/",), PASSWORD),
                  ("plain http to another machine", ("http://example.invalid/cal/",), PASSWORD)]
         if SERVER == "radicale":
             cases += [("another user's place", (self.server.base + "bob/cal/",), PASSWORD),
@@ -355,6 +373,37 @@ class SyncTest(unittest.TestCase):
         self.assertEqual((run.returncode, run.stderr),
                          (1, 'quorvel: "not a calendar" is not an http:// or https:// address\n'))
         self.assertEqual(self.data_bytes(), before)
+
+    def test_a_calendar_of_more_than_1000_events_is_refused_before_anything_changes(self):
+        if SERVER != "radicale":
+            self.skipTest("events are put straight into the store only in Radicale's folder")
+        self.first_sync()
+        # Another client's 1001 events, put into the server's store at once.
+        folder = os.path.join(self.dir, "store", "collection-root", USER, "quorvel")
+        self.assertTrue(os.path.isdir(folder), folder)
+        for i in range(1001):
+            with open(os.path.join(folder, f"bulk-{i}.ics"), "w", newline="") as f:
+                f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//phone//EN\r\nBEGIN:VEVENT\r\n"
+                        f"UID:bulk-{i}\r\nDTSTAMP:20261221T000000Z\r\nDTSTART;VALUE=DATE:20270412\r\n"
+                        f"SUMMARY:Bulk {i}\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+        self.edit_here("Pay the rent", new_text="Pay the rent (here)")
+        here = self.data_bytes()
+        def items():
+            found = {}
+            for name in os.listdir(folder):
+                if name.endswith(".ics"):
+                    with open(os.path.join(folder, name), "rb") as f:
+                        found[name] = f.read()
+            return found
+        store = items()
+        self.assertEqual(len(store), 1004)
+        run = self.sync(check=False)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertEqual(run.stderr.splitlines()[-1], "quorvel: the calendar holds 1004 events, more than the 1000 "
+                                                      "reminders Quorvel keeps; nothing was changed")
+        self.assertEqual(self.data_bytes(), here)
+        self.assertFalse(os.path.exists(self.data + ".before-sync"))
+        self.assertEqual(items(), store)
 
     def test_without_a_calendar_set_the_timers_sync_does_nothing_and_a_plain_sync_says_so(self):
         before = self.data_bytes()
