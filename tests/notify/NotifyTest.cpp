@@ -440,4 +440,16 @@ TEST_F(WindowNoticeTest, ANewDayWhileTheWindowIsOpenNotifiesAndCheckNowChecksThe
     dunstctl({QStringLiteral("close")});
 }
 
+// Its buttons would answer nobody once the window is gone.
+TEST_F(WindowNoticeTest, TheWindowsNoticeGoesWithTheWindow)
+{
+    WriteDataFile({MakeRecord({.text = "Water the plants", .start = "01/16/2025", .frequency = Common::frWeekly})});
+    Unit1::TfrmGrid& w = CreateAndShow();
+    Common::SetTodayForTesting(Common::MakeDate(2025, 1, 16));
+    w.DayTimerTimer();
+    ASSERT_TRUE(shown());
+    window_.reset();
+    EXPECT_TRUE(gone());
+}
+
 } // namespace

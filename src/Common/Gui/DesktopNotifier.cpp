@@ -85,6 +85,17 @@ bool DesktopNotifier::show(const QString& summary, const QStringList& lines)
     return true;
 }
 
+DesktopNotifier::~DesktopNotifier()
+{
+    if (id_ == 0)
+        return;
+    // Sent before the program ends, which a queued message might not be; a server that hangs
+    // holds the end only a moment.
+    QDBusMessage closing = call(QStringLiteral("CloseNotification"));
+    closing << id_;
+    bus_.call(closing, QDBus::Block, 1000);
+}
+
 void DesktopNotifier::close()
 {
     if (id_ == 0)
@@ -92,6 +103,7 @@ void DesktopNotifier::close()
     QDBusMessage closing = call(QStringLiteral("CloseNotification"));
     closing << id_;
     bus_.send(closing);
+    id_ = 0;
 }
 
 void DesktopNotifier::actionInvoked(uint id, const QString& action)
@@ -103,7 +115,6 @@ void DesktopNotifier::actionInvoked(uint id, const QString& action)
         return;
     // A server may keep showing a notice whose button was pressed.
     close();
-    id_ = 0;
     if (checkNow)
         emit checkNowChosen();
     else

@@ -16,6 +16,8 @@ class DesktopNotifier : public QObject {
 
 public:
     explicit DesktopNotifier(QObject* parent = nullptr);
+    // Takes away a notice still shown: its buttons would answer nobody once we are gone.
+    ~DesktopNotifier() override;
 
     // Asks the server what it can do, before each notice (the server may have changed). False
     // when there is no session bus, or nothing owns (or can be started for) the notification
