@@ -24,6 +24,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 using namespace TestSupport;
 
@@ -266,8 +267,10 @@ TEST_F(NotifyTest, WithoutANotificationServerTheCheckRunComesInstead)
 // notice, and can go away with it, as a server that crashes or is restarted does.
 class VanishingServer : public QDBusVirtualObject {
 public:
-    explicit VanishingServer(const QString& address)
+    explicit VanishingServer(const QString& address,
+                             QStringList capabilities = {QStringLiteral("actions"), QStringLiteral("body")})
         : bus_(QDBusConnection::connectToBus(address, QStringLiteral("vanishing-server")))
+        , capabilities_(std::move(capabilities))
     {
         bus_.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), this);
         registered_ = bus_.registerService(QStringLiteral("org.freedesktop.Notifications"));
@@ -280,15 +283,17 @@ public:
     }
     bool registered() const { return registered_; }
     int notices() const { return notices_; }
+    const QString& body() const { return body_; }
     void vanish() { bus_.unregisterService(QStringLiteral("org.freedesktop.Notifications")); }
 
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
         if (message.member() == QLatin1String("GetCapabilities"))
-            return connection.send(message.createReply(QStringList{QStringLiteral("actions"), QStringLiteral("body")}));
+            return connection.send(message.createReply(capabilities_));
         if (message.member() == QLatin1String("Notify")) {
             ++notices_;
+            body_ = message.arguments().value(4).toString();
             return connection.send(message.createReply(uint(7)));
         }
         return connection.send(message.createReply());
@@ -296,9 +301,21 @@ public:
 
 private:
     QDBusConnection bus_;
+    QStringList capabilities_;
     bool registered_ = false;
     int notices_ = 0;
+    QString body_;
 };
+
+// Waits, answering the program's calls meanwhile, until the server has taken a notice.
+bool noticeTaken(const VanishingServer& server)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (server.notices() == 0 && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return server.notices() == 1;
+}
 
 // A notice whose server went away was never answered: the check comes instead of a wait until
 // midnight.
@@ -309,14 +326,26 @@ TEST_F(NotifyTest, ANoticeLostWithItsServerBringsTheCheck)
     WriteDataFile({MakeRecord({.text = "Water the plants", .frequency = Common::frWeekly})});
     auto program = notify(QStringLiteral("btnAck"), QStringLiteral("01/15/2025"),
                           qEnvironmentVariable("NOTIFY_TEST_EMPTY_BUS"));
-    QElapsedTimer clock;
-    clock.start();
-    while (server.notices() == 0 && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_EQ(server.notices(), 1);
+    ASSERT_TRUE(noticeTaken(server));
     server.vanish();
     EXPECT_EQ(finish(*program), QStringList({"Form3: 01/15/2025 | Water the plants |   0"}));
     EXPECT_EQ(ReadDataFile().at(0).StartDate.str(), "01/22/2025");
+}
+
+// A server that shows no buttons cannot bring the answer back: the notice says how to check,
+// and the program ends at once instead of waiting for a click that never comes.
+TEST_F(NotifyTest, WithoutButtonsTheNoticeSaysHowToCheckAndTheProgramEnds)
+{
+    VanishingServer server(qEnvironmentVariable("NOTIFY_TEST_EMPTY_BUS"), {QStringLiteral("body")});
+    ASSERT_TRUE(server.registered());
+    const std::string bytes = RecordBytes({MakeRecord({.text = "Water the plants", .frequency = Common::frWeekly})});
+    WriteFile(Common::DataFileName, bytes);
+    auto program = notify(QStringLiteral("btnAck"), QStringLiteral("01/15/2025"),
+                          qEnvironmentVariable("NOTIFY_TEST_EMPTY_BUS"));
+    ASSERT_TRUE(noticeTaken(server));
+    EXPECT_TRUE(finish(*program).isEmpty()) << "no check run";
+    EXPECT_EQ(server.body(), QStringLiteral("Water the plants, 01/15/2025\nRun Quorvel to check them"));
+    EXPECT_EQ(ReadFile(Common::DataFileName), bytes);
 }
 
 TEST_F(NotifyTest, TheSameRemindersOnceADay)
