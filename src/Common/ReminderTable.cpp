@@ -187,19 +187,41 @@ bool DataFile::loadIfPresent()
     return false;
 }
 
-std::string DataFile::liveRecords() const
+// Each run of live slots in one piece, as run(records, count): record by record costs several
+// times as much.
+template <class Run>
+void DataFile::forEachLiveRun(Run&& run) const
 {
-    std::string bytes;
-    bytes.reserve(std::size_t(recCount) * RecordSize);
-    // Each run of live slots in one move: record by record costs several times as much.
     for (int slot = 1; slot <= recCount;) {
         const int first = slot;
         while (slot <= recCount && !table[slot].isDeleted())
             ++slot;
-        bytes.append(reinterpret_cast<const char*>(table.data() + (first - 1)), std::size_t(slot - first) * RecordSize);
+        if (slot > first)
+            run(table.data() + (first - 1), std::size_t(slot - first));
         ++slot;   // past the deleted one
     }
+}
+
+std::string DataFile::liveRecords() const
+{
+    std::string bytes;
+    bytes.reserve(std::size_t(recCount) * RecordSize);
+    forEachLiveRun([&](const TReminderRec* records, std::size_t count) {
+        bytes.append(reinterpret_cast<const char*>(records), count * RecordSize);
+    });
     return bytes;
+}
+
+bool DataFile::liveRecordsAre(std::string_view records) const
+{
+    std::size_t at = 0;
+    bool same = true;
+    forEachLiveRun([&](const TReminderRec* run, std::size_t count) {
+        const std::size_t size = count * RecordSize;
+        same = same && records.size() - at >= size && std::memcmp(records.data() + at, run, size) == 0;
+        at += size;
+    });
+    return same && at == records.size();
 }
 
 void DataFile::replaceRecords(std::string_view records)

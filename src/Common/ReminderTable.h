@@ -137,6 +137,8 @@ public:
 
     // The live slots as whole records, in slot order: what the file holds after a save.
     std::string liveRecords() const;
+    // Whether liveRecords() would give `records`, without making a copy of the table.
+    bool liveRecordsAre(std::string_view records) const;
     // Slots 1..N become the N whole records of `records`, as liveRecords gives them.
     void replaceRecords(std::string_view records);
 
@@ -160,6 +162,8 @@ private:
         std::string keptCopy;                  // a copy made for a save that has not succeeded yet
     };
 
+    template <class Run>
+    void forEachLiveRun(Run&& run) const;
     [[noreturn]] void fatal(std::string_view message);
     void showMessage(const std::string& text);
     [[noreturn]] void reloadChangedFile();

@@ -149,8 +149,8 @@ void TfrmGrid::Refresh(const ListRefresh& change)
 
     // The change is one more step to take back; a change of the file that no command of
     // ours made came from outside, and the steps no longer fit the file.
-    std::string now = Common::ProgramData.liveRecords();
-    if (now != savedRecords_) {
+    if (!Common::ProgramData.liveRecordsAre(savedRecords_)) {
+        std::string now = Common::ProgramData.liveRecords();
         if (change.undo)
             undo_.push(change.undo, std::move(savedRecords_));
         else
@@ -169,10 +169,10 @@ void TfrmGrid::Refresh(const ListRefresh& change)
 
 void TfrmGrid::TableLoaded()
 {
-    std::string now = Common::ProgramData.liveRecords();
-    if (now != savedRecords_) {
+    // Compared in place: a copy of a full table for a file as it was would only cost memory.
+    if (!Common::ProgramData.liveRecordsAre(savedRecords_)) {
         undo_.clear();
-        savedRecords_ = std::move(now);
+        savedRecords_ = Common::ProgramData.liveRecords();
     }
 }
 

@@ -90,6 +90,20 @@ TEST_F(ReminderTableTest, SaveLeavesDeletedSlotsOutAndLoadCompacts)
     EXPECT_EQ(Reminders[4].ReminderText.str(), "Reminder 5");
 }
 
+TEST_F(ReminderTableTest, LiveRecordsLeaveDeletedSlotsOutAndCompareInPlace)
+{
+    FillTable(records(6));
+    for (int slot : {1, 3, 4})
+        Reminders[slot].Deleted = 1;
+    const std::string live = ProgramData.liveRecords();
+    EXPECT_EQ(live, RecordBytes({Reminders[2], Reminders[5], Reminders[6]}));
+    EXPECT_TRUE(ProgramData.liveRecordsAre(live));
+    std::string changed = live;
+    changed[2 * RecordSize + 10] ^= 1;
+    for (const std::string& other : {changed, live.substr(RecordSize), live + live.substr(0, RecordSize), std::string()})
+        EXPECT_FALSE(ProgramData.liveRecordsAre(other)) << other.size();
+}
+
 TEST_F(ReminderTableTest, SaveWritesEveryByteOfALiveRecord)
 {
     auto rec = MakeRecord({.text = "Bytes", .notes = "a\r\nb"});
