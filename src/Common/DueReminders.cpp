@@ -31,7 +31,7 @@ bool IsDue(const TReminderRec& r, Date today)
     }
 }
 
-DueNotice MakeDueNotice(const std::vector<DueReminder>& due, bool serverHasButtons)
+DueNotice MakeDueNotice(const std::vector<DueReminder>& due, bool serverHasButtons, std::size_t maxLines)
 {
     DueNotice notice;
     notice.summary = due.size() == 1 ? "1 reminder due" : std::to_string(due.size()) + " reminders due";
@@ -43,7 +43,7 @@ DueNotice MakeDueNotice(const std::vector<DueReminder>& due, bool serverHasButto
     std::stable_sort(nearest.begin(), nearest.end(),
                      [](const DueReminder* a, const DueReminder* b) { return a->date < b->date; });
 
-    const std::size_t shown = std::min(nearest.size(), std::size_t(MaxNoticeLines));
+    const std::size_t shown = std::min(nearest.size(), maxLines);
     for (std::size_t i = 0; i < shown; ++i) {
         const DueReminder& d = *nearest[i];
         notice.lines.push_back(d.text + ", " + FormatDateText(d.date)

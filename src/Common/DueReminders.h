@@ -6,6 +6,7 @@
 #include "Common/CheckRun.h"
 #include "Common/Record.h"
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,13 +30,14 @@ std::vector<DueReminder> DueReminders(std::span<const TReminderRec> slots, Date 
 bool IsDue(const TReminderRec& r, Date today);
 
 // The notice's texts, in the record's code page: the summary, and one body line per
-// reminder (its text and its date, nearest first) up to MaxNoticeLines, then "and K more".
+// reminder (its text and its date, nearest first) up to `maxLines`, then "and K more".
 // Where the notification server offers no buttons, a last line says how to check them.
 struct DueNotice {
     std::string summary;
     std::vector<std::string> lines;
 };
-inline constexpr int MaxNoticeLines = 5;
-DueNotice MakeDueNotice(const std::vector<DueReminder>& due, bool serverHasButtons);
+inline constexpr std::size_t MaxNoticeLines = 5;
+DueNotice MakeDueNotice(const std::vector<DueReminder>& due, bool serverHasButtons,
+                        std::size_t maxLines = MaxNoticeLines);
 
 } // namespace Common

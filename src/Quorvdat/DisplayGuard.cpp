@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace Quorvdat {
@@ -25,20 +26,29 @@ struct HeldMessage {
 };
 
 std::vector<HeldMessage> held;
+std::function<int()> instead;
 
 void HoldOrEnd(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     // The only fatal message while the application object is made is a failed window-system start.
     if (type == QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", NoDisplayMessage);
-        std::_Exit(1);
+        int status = 1;
+        if (instead)
+            status = instead();
+        else
+            std::fprintf(stderr, "%s\n", NoDisplayMessage);
+        std::fflush(stdout);
+        std::_Exit(status);
     }
     held.push_back({type, context.file, context.function, context.category, context.line, text});
 }
 
 } // namespace
 
-DisplayGuard::DisplayGuard() : previous_(qInstallMessageHandler(HoldOrEnd)) {}
+DisplayGuard::DisplayGuard(std::function<int()> withoutDisplay) : previous_(qInstallMessageHandler(HoldOrEnd))
+{
+    instead = std::move(withoutDisplay);
+}
 
 void DisplayGuard::end()
 {
@@ -51,6 +61,7 @@ void DisplayGuard::end()
         previous_(m.type, context, m.text);
     }
     held.clear();
+    instead = nullptr;
     previous_ = nullptr;
 }
 

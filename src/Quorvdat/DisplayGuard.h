@@ -6,13 +6,16 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 namespace Quorvdat {
 
 extern const char NoDisplayMessage[];
 
 class DisplayGuard {
 public:
-    DisplayGuard();
+    // `withoutDisplay`, when given, is done in place of the line; it gives the exit status.
+    explicit DisplayGuard(std::function<int()> withoutDisplay = {});
     ~DisplayGuard() { end(); }
     DisplayGuard(const DisplayGuard&) = delete;
     DisplayGuard& operator=(const DisplayGuard&) = delete;

@@ -22,6 +22,7 @@
 #include <QPointer>
 
 #include <ext/stdio_sync_filebuf.h>
+#include <functional>
 #include <optional>
 #include <ostream>
 
@@ -59,7 +60,9 @@ int quorvel_gui_main(int argc, char* argv[])
         if (notifying->quiet())
             return 0;
     }
-    Quorvdat::DisplayGuard noDisplay;
+    // Without a display, --notify tells what is due on its output instead.
+    Quorvdat::DisplayGuard noDisplay(notifying ? std::function<int()>([&notifying] { return Quorvdat::PrintDue(*notifying); })
+                                               : std::function<int()>());
     QApplication app(argc, argv);
     noDisplay.end();
     Gui::SetUpApplication();

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QWidget>   // for the window pointer InstanceLock.h keeps
 
+#include <cstdio>
+
 namespace Quorvdat {
 
 namespace {
@@ -36,6 +38,22 @@ int msecsToMidnight()
 }
 
 } // namespace
+
+int PrintDue(const DueToday& today)
+{
+    const auto print = [](std::FILE* to, const std::string& text) {
+        std::fprintf(to, "%s\n", Gui::FromRecord(text).toUtf8().constData());
+    };
+    if (today.message || today.error) {
+        print(stderr, "quorvel: " + (today.message ? *today.message : *today.error));
+        return 1;
+    }
+    const Common::DueNotice notice = Common::MakeDueNotice(today.due, true, today.due.size());
+    print(stdout, notice.summary);
+    for (const std::string& line : notice.lines)
+        print(stdout, line);
+    return 0;
+}
 
 int NotifyDue(const DueToday& today)
 {

@@ -13,4 +13,9 @@ namespace Quorvdat {
 // server the check is made at once. Returns the exit code.
 int NotifyDue(const DueToday& today);
 
+// Without a display: every reminder due on standard output under the notice's summary (the
+// message or error on standard error, exit code 1), so that --notify tells what is due in a
+// terminal too. Nothing is remembered as notified: the desktop's notice is still to come.
+int PrintDue(const DueToday& today);
+
 } // namespace Quorvdat

@@ -292,6 +292,56 @@ TEST_F(CommandLineCheckTest, WithoutADisplayOneLineSaysSoAndTheFileIsLeftAlone)
     }
 }
 
+// Without a display --notify still tells what is due, every one of them, on its output (in a
+// terminal, say), and remembers nothing: the desktop's notice is still to come.
+TEST_F(CommandLineCheckTest, WithoutADisplayNotifyTellsWhatIsDueOnItsOutput)
+{
+    std::vector<Common::TReminderRec> due = {MakeRecord({.text = "Not yet", .start = "02/01/2025"}),
+                                             MakeRecord({.text = "Old bill", .end = "01/10/2025"}),
+                                             MakeRecord({.text = "Pay 20 \x80 to Ann", .start = "01/14/2025"})};
+    for (int day = 15; day <= 19; ++day)
+        due.push_back(MakeRecord({.text = "Day " + std::to_string(day), .start = "01/" + std::to_string(day) + "/2025",
+                                  .noticeDays = 5}));
+    const struct {
+        const char* proves;
+        std::string file;
+        int code;
+        QString out, err;
+    } cases[] = {
+        {"due", RecordBytes(due), 0,
+         QStringLiteral("7 reminders due\nPay 20 € to Ann, 01/14/2025\nOld bill, 01/15/2025, past its end date\n"
+                        "Day 15, 01/15/2025\nDay 16, 01/16/2025\nDay 17, 01/17/2025\nDay 18, 01/18/2025\n"
+                        "Day 19, 01/19/2025\n"),
+         {}},
+        {"another version", RecordBytes({MakeRecord({.text = "Dentist", .version = 1})}), 1, {},
+         QStringLiteral("quorvel: ") + QLatin1String(Common::WrongVersionMessage.data()) + u'\n'},
+    };
+    for (const auto& c : cases) {
+        for (const char* display : {static_cast<const char*>(nullptr), ":9999"}) {
+            SCOPED_TRACE(c.proves);
+            SCOPED_TRACE(display ? display : "no DISPLAY");
+            WriteFile(Common::DataFileName, c.file);
+            QProcessEnvironment env = WithoutDisplay();
+            if (display)
+                env.insert(QStringLiteral("DISPLAY"), QLatin1String(display));
+            env.insert(QStringLiteral("QUORVEL_TEST_SCRIPT"), QString());
+            env.insert(QStringLiteral("QUORVEL_TEST_TODAY"), QStringLiteral("01/15/2025"));
+            env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString((dir_.path() / "state").string()));
+            QProcess program;
+            program.setProcessEnvironment(env);
+            program.setWorkingDirectory(QString::fromStdString(dir_.path().string()));
+            program.start(QStringLiteral(QUORVEL_EXE), {QStringLiteral("--notify")});
+            ASSERT_TRUE(program.waitForFinished(30000));
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.exitCode(), c.code);
+            EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()).toStdString(), c.out.toStdString());
+            EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()).toStdString(), c.err.toStdString());
+            EXPECT_EQ(ReadFile(Common::DataFileName), c.file);
+            EXPECT_FALSE(std::filesystem::exists(dir_.path() / "state"));
+        }
+    }
+}
+
 TEST_F(CommandLineCheckTest, ARecordOfAnotherVersionStopsTheCheckBeforeAnyChange)
 {
     // Both reminders are due and the first expired: a run would change the file.
