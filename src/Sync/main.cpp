@@ -161,7 +161,11 @@ int sync(Common::DataFile& file, const Arguments& args)
     if (!summary.backup.empty())
         std::cout << "The data file as it was before the sync is kept as " << summary.backup << '\n';
     std::cout << Sync::SummaryLine(summary) << std::endl;
-    return summary.conflicts.empty() ? 0 : 1;
+    if (summary.conflicts.empty())
+        return 0;
+    // On a terminal nothing else offers the choice.
+    say("keep one side of a conflict with quorvel --sync --keep-quorvel UID, --keep-server UID or --keep-both UID");
+    return 1;
 }
 
 } // namespace

@@ -323,6 +323,7 @@ class SyncTest(unittest.TestCase):
         run = self.sync(check=False)
         self.assertEqual(run.returncode, 1)
         self.assertTrue(self.summary(run).endswith("1 conflicts"), run.stdout)
+        self.assertIn("quorvel --sync --keep-quorvel UID, --keep-server UID or --keep-both UID", run.stderr)
         conflict = next(l for l in run.stdout.splitlines() if l.startswith("Conflict:"))
         self.assertIn('"Pay the rent (here)"', conflict)
         self.assertEqual(self.data_bytes(), here)
