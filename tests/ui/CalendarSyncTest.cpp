@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QThread>
 
 #include <QUuid>
@@ -218,6 +219,29 @@ TEST_F(CalendarSyncTest, AConflictOffersTheThreeChoicesAndKeepBothListsBoth)
                                         QStringLiteral("Rent (phone)")}));
     choose("mnuSyncNow");
     ASSERT_EQ(takeBoxes().value(0).text, Unchanged);
+}
+
+// What a sync changed here is one more change of the run: Ctrl+Z takes it back, saved as any
+// change is, and the list shows the reminders as they were.
+TEST_F(CalendarSyncTest, WhatASyncChangedHereIsTakenBackByCtrlZ)
+{
+    open({MakeRecord({.text = "One"}), MakeRecord({.text = "Two"})});
+    answerDialog(base());
+    choose("mnuSyncWithCalendar");
+    takeBoxes();
+    const std::string before = ReadFile(Common::DataFileName);
+    editThere(QStringLiteral("One"), QStringLiteral("One (phone)"));
+    choose("mnuSyncNow");
+    ASSERT_TRUE(takeBoxes().value(0).text.endsWith(QStringLiteral("\n0 added here, 0 added there, 1 updated here, "
+                                                                  "0 updated there, 0 deleted here, 0 deleted there, "
+                                                                  "0 conflicts")));
+    ASSERT_EQ(gridTexts(), (QStringList{QStringLiteral("One (phone)"), QStringLiteral("Two")}));
+    EXPECT_EQ(window->UndoText(), QStringLiteral("&Undo Sync"));
+
+    QTest::keyClick(window->StringGrid1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile(Common::DataFileName), before);
+    EXPECT_EQ(gridTexts(), (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
+    EXPECT_TRUE(takeBoxes().isEmpty());
 }
 
 TEST_F(CalendarSyncTest, AServerThatIsDownGetsOneWarningAndTheFileStaysAsItWas)
