@@ -31,7 +31,8 @@ bool BatchCheckRequested(const QStringList& arguments);
 
 // The list's hint; its context menu holds the calendar file commands, which have no button.
 inline const QString ListHint = QStringLiteral(
-    "Double-click to edit. Right-click (or the Menu key) for Undo and the iCalendar export and import.");
+    "Double-click to edit. Right-click (or the Menu key) for Undo, the iCalendar export and import, and the "
+    "calendar sync.");
 
 // The acknowledge pause: the timer's interval once the first acknowledge has been made.
 inline constexpr int AckPauseMs = 2000;
