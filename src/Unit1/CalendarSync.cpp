@@ -170,8 +170,8 @@ void syncAndReport(TfrmGrid& window, const CalendarAccount& account)
     QStringList keep;
     for (const auto& [uid, line] : conflictsOf(outcome.lines)) {
         const int choice = Gui::AskChoice(line + QStringLiteral("\n\nWhich do you keep?"),
-                                          {QStringLiteral("keep Quorvel's"), QStringLiteral("keep the server's"),
-                                           QStringLiteral("keep both")});
+                                          {QStringLiteral("Keep &Quorvel's"), QStringLiteral("Keep the &server's"),
+                                           QStringLiteral("Keep &both")});
         if (choice < 0)
             continue;
         keep << (choice == 0   ? QStringLiteral("--keep-quorvel")

@@ -19,7 +19,7 @@ void AddSyncCommands(QMenu& menu, TfrmGrid& window);
 // Asks for the calendar's address, the user and the password, then syncs.
 void SyncWithCalendar(TfrmGrid& window);
 // Syncs with the calendar set before; asks for one when none is. Conflicts are offered one by
-// one: "keep Quorvel's", "keep the server's" or "keep both". The result ends in a box.
+// one: "Keep Quorvel's", "Keep the server's" or "Keep both". The result ends in a box.
 void SyncNow(TfrmGrid& window);
 
 struct CalendarAccount {

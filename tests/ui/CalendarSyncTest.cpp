@@ -9,7 +9,10 @@
 #include "Unit1/CalendarSync.h"
 
 #include <QAction>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -19,6 +22,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <QUuid>
 
@@ -242,6 +246,40 @@ TEST_F(CalendarSyncTest, WhatASyncChangedHereIsTakenBackByCtrlZ)
     EXPECT_EQ(ReadFile(Common::DataFileName), before);
     EXPECT_EQ(gridTexts(), (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
     EXPECT_TRUE(takeBoxes().isEmpty());
+}
+
+// The real box, as the user sees it: each choice with a letter of its own.
+TEST_F(CalendarSyncTest, TheConflictsChoicesCanBeMadeFromTheKeyboard)
+{
+    open({MakeRecord({.text = "Rent"})});
+    answerDialog(base());
+    choose("mnuSyncWithCalendar");
+    takeBoxes();
+    editThere(QStringLiteral("Rent"), QStringLiteral("Rent (phone)"));
+    std::vector<Common::TReminderRec> here = ReadDataFile();
+    here[0].ReminderText = "Rent (here)";
+    WriteDataFile(here);
+
+    QStringList offered;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&offered, &poll] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        for (QAbstractButton* b : box->buttons())
+            if (b != box->button(QMessageBox::Cancel))   // Escape is its key
+                offered << b->text();
+        Gui::MessageBoxScript::enable();   // the report after it is read as a script
+        box->button(QMessageBox::Cancel)->click();
+    });
+    Gui::MessageBoxScript::disable();
+    poll.start(20);
+    choose("mnuSyncNow");
+    Gui::MessageBoxScript::enable();
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Keep &Quorvel's"), QStringLiteral("Keep &both"),
+                                    QStringLiteral("Keep the &server's")}));
 }
 
 TEST_F(CalendarSyncTest, AServerThatIsDownGetsOneWarningAndTheFileStaysAsItWas)
