@@ -162,6 +162,11 @@ def text_of(record):
     return record[3:3 + min(record[2], 50)].decode("cp1252")
 
 
+def identity_of(record):
+    """The reminder's number, kept in the record's spare bytes: 77-79, then 382-383."""
+    return int.from_bytes(record[77:80] + record[382:384], "little")
+
+
 def with_field(record, offset, capacity, text):
     raw = text.encode("cp1252")[:capacity]
     field = bytes([len(raw)]) + raw + bytes(capacity - len(raw))
@@ -275,6 +280,15 @@ class SyncTest(unittest.TestCase):
         self.assertIn("3 added here, 0 added there", run.stdout)
         self.assertEqual(sorted(text_of(r) for r in records(os.path.join(other, "Quorvdat.Dat"))), self.texts_here())
         self.assertEqual(self.phone.events(), there)
+
+    def test_a_file_without_identities_gets_them_saved_before_they_go_to_the_server(self):
+        # As an older version wrote it: no identity in the record's spare bytes.
+        write_records(self.data, [r[:77] + bytes(3) + r[80:382] + bytes(2) for r in records(self.data)])
+        self.first_sync()
+        ids = [identity_of(r) for r in records(self.data)]
+        self.assertNotIn(0, ids)
+        self.assertEqual(len(set(ids)), len(ids))
+        self.assertEqual(sorted(self.phone.events()), sorted(f"{i:010x}@quorvel" for i in ids))
 
     def test_edit_rename_and_acknowledge_here_reach_the_server_under_the_same_uid_and_href(self):
         self.first_sync()
