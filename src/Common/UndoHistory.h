@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The changes made in this run, newest last, each with the file's records from before it, so
-// that they can be taken back one at a time.
+// The changes made in this run, newest last, each with what it replaced in the file's records,
+// so that they can be taken back one at a time.
 
 #include "Common/ReminderTable.h"
 
@@ -13,12 +13,17 @@ namespace Common {
 
 class UndoHistory {
 public:
-    // A full table is 384 kB a step; older steps than these go.
+    // Older steps than these go.
     static constexpr std::size_t MaxSteps = 100;
 
-    // Keeps `before`, the records as the file held them (DataFile::liveRecords), for the
-    // change named `what` ("Acknowledge").
-    void push(std::string what, std::string before);
+    // The records as the file holds them (DataFile::liveRecords), which the steps lead back from.
+    const std::string& records() const { return records_; }
+    // The file holds `records`, which no step of this run leads back from: the history is forgotten.
+    void restart(std::string records);
+    // The file holds `records` after the change named `what` ("Acknowledge") from records().
+    // A step keeps only the whole records the change replaced: an acknowledge one record, a
+    // sort or an import as many as the file holds.
+    void push(std::string what, std::string records);
     bool empty() const { return steps_.empty(); }
     // The name of the change the next undo takes back; empty when there is none.
     std::string nextWhat() const;
@@ -26,14 +31,16 @@ public:
     // through the same check of the file on disk as every change. When the save fails the
     // table is as it was, the step stays, and the error goes on.
     void undo(DataFile& file);
-    void clear() { steps_.clear(); }
 
 private:
     struct Step {
         std::string what;
-        std::string before;
+        std::size_t at;          // where the change's records begin, the same before and after
+        std::string before;      // the records there before the change
+        std::size_t afterSize;   // the bytes of the records there after it
     };
     std::deque<Step> steps_;
+    std::string records_;
 };
 
 } // namespace Common

@@ -149,13 +149,11 @@ void TfrmGrid::Refresh(const ListRefresh& change)
 
     // The change is one more step to take back; a change of the file that no command of
     // ours made came from outside, and the steps no longer fit the file.
-    if (!Common::ProgramData.liveRecordsAre(savedRecords_)) {
-        std::string now = Common::ProgramData.liveRecords();
+    if (!Common::ProgramData.liveRecordsAre(undo_.records())) {
         if (change.undo)
-            undo_.push(change.undo, std::move(savedRecords_));
+            undo_.push(change.undo, Common::ProgramData.liveRecords());
         else
-            undo_.clear();
-        savedRecords_ = std::move(now);
+            undo_.restart(Common::ProgramData.liveRecords());
     }
 
     if (change.row > 0) {
@@ -170,10 +168,8 @@ void TfrmGrid::Refresh(const ListRefresh& change)
 void TfrmGrid::TableLoaded()
 {
     // Compared in place: a copy of a full table for a file as it was would only cost memory.
-    if (!Common::ProgramData.liveRecordsAre(savedRecords_)) {
-        undo_.clear();
-        savedRecords_ = Common::ProgramData.liveRecords();
-    }
+    if (!Common::ProgramData.liveRecordsAre(undo_.records()))
+        undo_.restart(Common::ProgramData.liveRecords());
 }
 
 void TfrmGrid::UndoLastChange()
@@ -183,7 +179,6 @@ void TfrmGrid::UndoLastChange()
             return;
         const int row = CurrentRow();
         undo_.undo(Common::ProgramData);
-        savedRecords_ = Common::ProgramData.liveRecords();
         Refresh({.row = row});
     });
 }

@@ -140,8 +140,7 @@ private:
     std::vector<std::pair<QWidget*, QPoint>> designedPlaces_;   // every control but the list
     int extraWidth_ = 0;          // the face's width beyond the designed one, given to the notes
     std::vector<int> rowSlots_;   // the slot of each row, row 1 first
-    Common::UndoHistory undo_;
-    std::string savedRecords_;    // the file's records as this run last loaded or saved them
+    Common::UndoHistory undo_;    // with the file's records as this run last loaded or saved them
     bool shownBefore_ = false;
     Common::Date listedDay_;   // the day the list was last brought up to
     Gui::DesktopNotifier* notifier_ = nullptr;   // made at the first notice, so start-up asks no bus
