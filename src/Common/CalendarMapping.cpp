@@ -206,13 +206,29 @@ std::optional<Date> dateOf(const icaltimetype& t)
     return Date(ymd);
 }
 
+// libical keeps a zone's clock changes up to the year 2582 only, and works them all out anew
+// from the zone's first year for every time after that. The calendar repeats every 400 years
+// to the weekday, and so does a zone's yearly rule: a later time is converted a whole number of
+// 400 years earlier, where the changes are kept.
+constexpr int LastKeptZoneYear = 2500;
+constexpr std::time_t SecondsIn400Years = 146097LL * 86400;
+
+// The moment a date-time in a zone or in UTC stands for.
+std::time_t momentOf(icaltimetype t)
+{
+    const icaltimezone* zone = icaltime_is_utc(t) ? icaltimezone_get_utc_timezone() : t.zone;
+    std::time_t cycles = 0;
+    for (; t.year > LastKeptZoneYear; t.year -= 400)
+        ++cycles;
+    return icaltime_as_timet_with_zone(t, zone) + cycles * SecondsIn400Years;
+}
+
 // The user's local date of a date or date-time; a date-time without a zone is already local.
 std::optional<Date> localDate(const icaltimetype& t)
 {
     if (t.is_date || (!t.zone && !icaltime_is_utc(t)))
         return dateOf(t);
-    const icaltimezone* zone = icaltime_is_utc(t) ? icaltimezone_get_utc_timezone() : t.zone;
-    const std::time_t when = icaltime_as_timet_with_zone(t, zone);
+    const std::time_t when = momentOf(t);
     std::tm local{};
     if (!localtime_r(&when, &local))
         return std::nullopt;
@@ -230,8 +246,7 @@ long localSecondsOfDay(const icaltimetype& t)
         return 0;
     if (!t.zone && !icaltime_is_utc(t))
         return t.hour * 3600L + t.minute * 60L + t.second;
-    const icaltimezone* zone = icaltime_is_utc(t) ? icaltimezone_get_utc_timezone() : t.zone;
-    const std::time_t when = icaltime_as_timet_with_zone(t, zone);
+    const std::time_t when = momentOf(t);
     std::tm local{};
     localtime_r(&when, &local);
     return local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
@@ -930,7 +945,11 @@ std::optional<Date> lastDayOf(icalcomponent* c, const icaltimetype& first)
     if (!day)
         return std::nullopt;
     const bool endsAtMidnight = end.is_date || localSecondsOfDay(end) == 0;
-    return endsAtMidnight && icaltime_compare(end, first) > 0 ? *day - days(1) : *day;
+    // Times in two zones are compared as the moments they stand for, which libical would
+    // convert as slowly as any time after its last kept year.
+    const bool twoZones = !end.is_date && !first.is_date && end.zone && first.zone && end.zone != first.zone;
+    const bool later = twoZones ? momentOf(end) > momentOf(first) : icaltime_compare(end, first) > 0;
+    return endsAtMidnight && later ? *day - days(1) : *day;
 }
 
 // Days of notice from the earliest alarm: how many days before the start date it goes off.
@@ -1270,6 +1289,11 @@ constexpr std::size_t MaxNesting = 10;
 // rule's first year on when it converts a time; so would thousands of rules.
 constexpr int MaxZoneChangesPerYear = 2;
 constexpr int MaxZoneRules = 500;
+// libical works out every change of a zone's rule from the rule's first year on, up to the
+// year 2582 at the most, some microseconds each: a few dozen zones from the year 1, or a
+// hundred from 1601 as some programs write them, and no more.
+constexpr int LastExpandedZoneYear = 2582;
+constexpr long long MaxZoneRuleYears = 200'000;
 // libical takes a few hundred bytes for each line, value of a list and parameter; a calendar of
 // a thousand reminders has some tens of thousands of them. Well beyond that, the file is refused
 // before libical's memory grows past bounds.
@@ -1417,9 +1441,15 @@ int changesIn3Years(icalrecurrencetype rule, icaltimetype from)
     return changes;
 }
 
+// What the time zones of a file add up to.
+struct ZoneTally {
+    int rules = 0;
+    long long ruleYears = 0;   // the years libical may expand the rules through
+};
+
 // Refuses a time zone whose rules would make libical expand more changes than any real zone
-// has, before anything converts a time with it. rules counts them over the whole file.
-void checkZones(icalcomponent* calendar, const std::string& fileName, int& rules)
+// has, before anything converts a time with it. tally counts over the whole file.
+void checkZones(icalcomponent* calendar, const std::string& fileName, ZoneTally& tally)
 {
     for (icalcomponent* zone = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); zone;
          zone = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
@@ -1435,13 +1465,20 @@ void checkZones(icalcomponent* calendar, const std::string& fileName, int& rules
                 icalproperty* tzid = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY);
                 const char* id = tzid ? icalproperty_get_tzid(tzid) : nullptr;
                 const std::string what = fileName + ": the time zone \"" + (id ? id : "") + "\" ";
-                if (++rules > MaxZoneRules)
+                if (++tally.rules > MaxZoneRules)
                     throw ECalendarError(what + "brings the file's time zone rules past " + std::to_string(MaxZoneRules)
                                          + ", more than any calendar holds");
                 const icalrecurrencetype rule = icalproperty_get_rrule(p);
                 if (rule.freq != ICAL_YEARLY_RECURRENCE || changesIn3Years(rule, from) > 3 * MaxZoneChangesPerYear)
                     throw ECalendarError(what + "changes its clock more often than a time zone does ("
                                          + ruleText(p) + ")");
+                const int last = icaltime_is_null_time(rule.until) ? LastExpandedZoneYear
+                                                                   : std::min(rule.until.year, LastExpandedZoneYear);
+                if (!icaltime_is_null_time(from))
+                    tally.ruleYears += std::max(0, last - from.year);
+                if (tally.ruleYears > MaxZoneRuleYears)
+                    throw ECalendarError(what + "brings the years the file's time zone rules run through past "
+                                         + std::to_string(MaxZoneRuleYears) + ", more than any calendar needs");
             }
         }
     }
@@ -1488,9 +1525,9 @@ CalendarExport ExportCalendar(std::span<const TReminderRec> records, std::time_t
 CalendarImport ParseCalendar(std::string_view text, const std::string& fileName, const ImportProgress& progress)
 {
     const std::vector<Component> calendars = CalendarReader(fileName, progress).read(text);
-    int zoneRules = 0;
+    ZoneTally zones;
     for (const Component& calendar : calendars)
-        checkZones(calendar.get(), fileName, zoneRules);
+        checkZones(calendar.get(), fileName, zones);
     CalendarImport result;
     std::size_t mapped = 0;
     for (const Component& calendar : calendars) {

@@ -782,6 +782,13 @@ TEST_F(ICalendarTest, CalendarsBeyondWhatAnyCalendarHoldsAreRefused)
     std::string entries;
     for (int i = 0; i < 250000; ++i)
         entries += "X-A:1\r\n";
+    // Yearly rules from the year 1 on: libical would work out each change up to 2582.
+    std::string fromYear1 = BerlinZone;
+    fromYear1.replace(fromYear1.find("19701025"), 8, "00011025");
+    fromYear1.replace(fromYear1.find("19700329"), 8, "00010329");
+    std::string manyZones;
+    for (int i = 0; i < 39; ++i)
+        manyZones += std::string(fromYear1).replace(fromYear1.find("Europe/Berlin"), 13, "Zone" + std::to_string(i));
     const std::pair<std::string, std::string> cases[] = {
         {deep, "big.ics nests its components more than 10 deep, which no calendar does"},
         {calendarOf(zone + event("DTSTART;TZID=Europe/Berlin:20250311T003000\r\n")),
@@ -790,6 +797,9 @@ TEST_F(ICalendarTest, CalendarsBeyondWhatAnyCalendarHoldsAreRefused)
          "big.ics: the time zone \"Europe/Berlin\" changes its clock more often than a time zone does "
          "(FREQ=YEARLY;BYHOUR=1,2,3,4,5,6,7,8,9)"},
         {calendarOf(event(entries)), "big.ics holds more than 250000 lines and values, more than any calendar of reminders"},
+        {calendarOf(manyZones + event("DTSTART;TZID=Zone0:20250311T003000\r\n")),
+         "big.ics: the time zone \"Zone0\" brings the years the file's time zone rules run through past 200000, "
+         "more than any calendar needs"},
     };
     for (const auto& [text, message] : cases) {
         try {
@@ -805,6 +815,23 @@ TEST_F(ICalendarTest, CalendarsBeyondWhatAnyCalendarHoldsAreRefused)
     // Nesting as deep as calendars go is fine.
     EXPECT_EQ(importOne(event("DTSTART;VALUE=DATE:20250101\r\nBEGIN:VALARM\r\nTRIGGER:-P1D\r\nBEGIN:X-A\r\n"
                               "BEGIN:X-B\r\nEND:X-B\r\nEND:X-A\r\nEND:VALARM\r\n")).NoticeDays, 1);
+}
+
+TEST_F(ICalendarTest, ATimeInAZoneLongAfterTodayFollowsTheZonesRule)
+{
+    // 01:30 on a summer night in Berlin is 23:30 UTC the day before, in any year; libical alone
+    // would take the winter's offset after 2582.
+    const std::pair<const char*, ByZone<const char*>> cases[] = {
+        {"20250706T013000", {"07/05/2025", {{Kiritimati, "07/06/2025"}}}},
+        {"29990706T013000", {"07/05/2999", {{Kiritimati, "07/06/2999"}}}},
+        {"99990706T013000", {"07/05/9999", {{Kiritimati, "07/06/9999"}}}},
+    };
+    for (const auto& [start, date] : cases) {
+        SCOPED_TRACE(start);
+        const TReminderRec r = importOne(BerlinZone + event("DTSTART;TZID=Europe/Berlin:" + std::string(start) + "\r\n"
+                                                            "DTEND;TZID=Europe/Berlin:" + std::string(start) + "\r\n"));
+        EXPECT_EQ(r.StartDate.view(), date.here());
+    }
 }
 
 TEST_F(ICalendarTest, ProgressIsToldAndCanStopTheImport)

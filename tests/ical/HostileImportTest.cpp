@@ -92,6 +92,25 @@ const std::string ZoneOfEveryMinute =
     "BEGIN:VTIMEZONE\r\nTZID:Minutes\r\nBEGIN:STANDARD\r\nDTSTART:00010101T000000\r\nTZOFFSETFROM:+0100\r\n"
     "TZOFFSETTO:+0200\r\nRRULE:FREQ=MINUTELY\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
 
+// Time zones of yearly rules from the year 1, each used by some of a thousand events at `start`.
+std::string zonesFromYear1(int zones, const std::string& start)
+{
+    std::string text;
+    for (int z = 0; z < zones; ++z)
+        text += "BEGIN:VTIMEZONE\r\nTZID:Z" + std::to_string(z) + "\r\n"
+                "BEGIN:STANDARD\r\nDTSTART:00011025T030000\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
+                "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
+                "BEGIN:DAYLIGHT\r\nDTSTART:00010329T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+                "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    for (int i = 0; i < 999; ++i) {
+        const std::string zone = "Z" + std::to_string(i % zones);
+        text += "BEGIN:VEVENT\r\nUID:" + std::to_string(i) + "\r\nSUMMARY:Zoned\r\nDTSTART;TZID=" + zone + ":" + start
+                + "\r\nDTEND;TZID=Z" + std::to_string((i + 1) % zones) + ":" + start
+                + "\r\nRRULE:FREQ=WEEKLY;COUNT=1000000000\r\nEND:VEVENT\r\n";
+    }
+    return text;
+}
+
 struct HostileCase {
     const char* proves;
     std::function<void(const std::string& file)> write;
@@ -150,6 +169,17 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "hostile.ics: the time zone \"Minutes\" changes its clock more often than a time zone does "
                     "(FREQ=MINUTELY)"},
+        // libical keeps a zone's changes up to 2582 and works them out anew for every later time.
+        HostileCase{"a thousand events in a time zone in the year 9999",
+                    [](const std::string& f) { WriteFile(f, calendarOf(zonesFromYear1(1, "99990704T100000"))); },
+                    nullptr, "Imported hostile.ics: 999 added, 0 updated, 0 unchanged, 0 made one-time, 0 skipped\n"},
+        HostileCase{"time zones from the year 1, as many as may be, used in the year 2580",
+                    [](const std::string& f) { WriteFile(f, calendarOf(zonesFromYear1(38, "25800704T100000"))); },
+                    nullptr, "Imported hostile.ics: 999 added, 0 updated, 0 unchanged, 0 made one-time, 0 skipped\n"},
+        HostileCase{"one time zone from the year 1 too many",
+                    [](const std::string& f) { WriteFile(f, calendarOf(zonesFromYear1(39, "20250704T100000"))); },
+                    "hostile.ics: the time zone \"Z0\" brings the years the file's time zone rules run through past "
+                    "200000, more than any calendar needs"},
         HostileCase{"one line of 50 MB",
                     [](const std::string& f) {
                         WriteFile(f, calendarOf("BEGIN:VEVENT\r\nSUMMARY:" + std::string(50 << 20, 'x') + "\r\nEND:VEVENT\r\n"));
