@@ -9,8 +9,9 @@ namespace Common {
 // The program's own major version number. Every new record is written with it.
 extern const std::uint8_t ProgramMajorVersion;
 
-// The value loaded records are checked against: 0 (no check) until the normal start-up sets
-// it from the program's version information; it stays 0 for a command-line check run.
+// The value loaded records are checked against: 0 (no check) until a mode sets it before it
+// reads on: the main window from the program's version information, the check, the calendar
+// commands, the notice and the sync from ProgramMajorVersion.
 extern std::int32_t DataVersion;
 
 } // namespace Common
