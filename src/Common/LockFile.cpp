@@ -91,7 +91,9 @@ LockFile::State LockFile::lockOpen(bool replaceForeign)
         if (fd < 0)
             return State::Unusable;
         struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        // A file of more names than this one is some other file too (a hard link planted in
+        // a shared folder): writing the lock into it would destroy that file.
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
             ::close(fd);
             return State::Unusable;
         }

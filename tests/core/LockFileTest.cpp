@@ -104,6 +104,13 @@ TEST(LockFileTest, NothingButARegularFileIsWritten)
     ASSERT_EQ(::mkfifo(Lock.c_str(), 0600), 0);
     EXPECT_EQ(LockFile(Lock).tryLock(), LockFile::State::Unusable);
     EXPECT_TRUE(fs::is_fifo(Lock));
+
+    // A hard link planted in the lock's place (in a shared folder, to one of our own files) is
+    // that file under a second name.
+    fs::remove(Lock);
+    fs::create_hard_link("victim", Lock);
+    EXPECT_EQ(LockFile(Lock).tryLock(), LockFile::State::Unusable);
+    EXPECT_EQ(ReadFile("victim"), "keep me");
 }
 
 } // namespace
