@@ -563,7 +563,7 @@ std::string SummaryLine(const SyncSummary& s)
     return std::to_string(s.addedHere) + " added here, " + std::to_string(s.addedThere) + " added there, "
         + std::to_string(s.updatedHere) + " updated here, " + std::to_string(s.updatedThere) + " updated there, "
         + std::to_string(s.deletedHere) + " deleted here, " + std::to_string(s.deletedThere) + " deleted there, "
-        + std::to_string(s.conflicts.size()) + " conflicts";
+        + std::to_string(s.conflicts.size()) + (s.conflicts.size() == 1 ? " conflict" : " conflicts");
 }
 
 void StopIfSessionEnds(int writesDone)

@@ -149,7 +149,8 @@ void syncAndReport(TfrmGrid& window, const CalendarAccount& account)
     Outcome outcome =
         runSync(window, account.url.isEmpty() ? QStringList() : QStringList{withUser(account)}, account.password);
     window.Refresh({.table = TableState::Stale, .undo = "Sync"});
-    const bool ended = !outcome.lines.isEmpty() && outcome.lines.last().endsWith(QLatin1String(" conflicts"));
+    // The sync got to its end when it says so by its status, or when it left conflicts to settle.
+    const bool ended = !outcome.lines.isEmpty() && (outcome.code == 0 || !conflictsOf(outcome.lines).isEmpty());
     if (!ended) {
         const bool wantsPassword = outcome.failure.contains(QLatin1String("(401)"))
             || outcome.failure.contains(QLatin1String("wants a user name and password"));

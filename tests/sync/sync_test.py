@@ -336,7 +336,7 @@ class SyncTest(unittest.TestCase):
         here, there = self.data_bytes(), self.phone.events()
         run = self.sync(check=False)
         self.assertEqual(run.returncode, 1)
-        self.assertTrue(self.summary(run).endswith("1 conflicts"), run.stdout)
+        self.assertTrue(self.summary(run).endswith(", 1 conflict"), run.stdout)
         self.assertIn("quorvel --sync --keep-quorvel UID, --keep-server UID or --keep-both UID", run.stderr)
         conflict = next(l for l in run.stdout.splitlines() if l.startswith("Conflict:"))
         self.assertIn('"Pay the rent (here)"', conflict)
@@ -357,7 +357,7 @@ class SyncTest(unittest.TestCase):
                    QUORVEL_TEST_PASSWORD=PASSWORD, QUORVEL_TEST_SERVER=SERVER)
         run = self.sync(env=env, check=False)
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
-        self.assertIn("1 conflicts", self.summary(run))
+        self.assertTrue(self.summary(run).endswith(", 1 conflict"), run.stdout)
         self.assertEqual(self.summaries_there(), ["Change the oil", "Mum's birthday", "Pay the rent (phone)"])
         self.assertEqual(self.data_bytes(), here)
 

@@ -215,7 +215,7 @@ TEST_F(CalendarSyncTest, AConflictOffersTheThreeChoicesAndKeepBothListsBoth)
     // The report tells what the sync did beside the conflict, then how the conflict was settled.
     const QStringList report = boxes[1].text.split(QLatin1Char('\n'));
     EXPECT_EQ(report.first(), QStringLiteral("0 added here, 1 added there, 0 updated here, 0 updated there, "
-                                             "0 deleted here, 0 deleted there, 1 conflicts"))
+                                             "0 deleted here, 0 deleted there, 1 conflict"))
         << boxes[1].text.toStdString();
     EXPECT_TRUE(report.last().endsWith(QStringLiteral(" 0 conflicts"))) << boxes[1].text.toStdString();
     EXPECT_FALSE(boxes[1].text.contains(QStringLiteral("Conflict: "))) << boxes[1].text.toStdString();
