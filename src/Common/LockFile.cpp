@@ -53,6 +53,21 @@ std::optional<LockFile::Holder> readHolder(int fd)
     return holder;
 }
 
+std::string ageText(std::chrono::seconds age)
+{
+    const auto count = [](long long n, const char* one, const char* many) {
+        return std::to_string(n) + ' ' + (n == 1 ? one : many);
+    };
+    const long long s = age.count();
+    if (s < 120)
+        return count(s, "second", "seconds");
+    if (s < 120 * 60)
+        return count(s / 60, "minute", "minutes");
+    if (s < 48 * 3600)
+        return count(s / 3600, "hour", "hours");
+    return count(s / 86400, "day", "days");
+}
+
 } // namespace
 
 std::string ThisHost()
@@ -153,6 +168,12 @@ void LockFile::unlock()
         ::unlink(path_.c_str());
     ::close(fd_);
     fd_ = -1;
+}
+
+std::string HeldElsewhereText(const LockFile& lock)
+{
+    return "the data file is in use by Quorvel on the computer \"" + lock.holder().host + "\": its lock file "
+        + lock.path() + " was made " + ageText(lock.holder().age) + " ago";
 }
 
 } // namespace Common

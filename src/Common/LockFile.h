@@ -52,4 +52,8 @@ private:
 // This computer's name, as lock files name it.
 std::string ThisHost();
 
+// After HeldElsewhere: whose the lock is, for the user, as a sentence without its capital and
+// its full stop (the window asks on from it, a command ends its line with it).
+std::string HeldElsewhereText(const LockFile& lock);
+
 } // namespace Common

@@ -57,12 +57,6 @@ bool standardOutputWasOpen()
     return false;
 }
 
-int alreadyRunning(std::ostream& err)
-{
-    err << "quorvel: Quorvel is already running with " << Common::DataFileName << "; close it and try again\n";
-    return 1;
-}
-
 void loadDataFile()
 {
     try {
@@ -147,7 +141,7 @@ std::optional<int> RunCalendarCommand(int argc, const char* const argv[], std::o
         // Logging out ends the command as it ends the program, leaving no lock behind.
         Common::NoteTerminationSignals();
         if (!lockDataFile())
-            return alreadyRunning(err);
+            return 1;
         const CommandHost host(err);
         // Both change the data file or write from it: a record of another version stops them.
         Common::DataVersion = Common::ProgramMajorVersion;
@@ -179,7 +173,7 @@ std::optional<int> RunSyncCommand(int argc, const char* const argv[], std::ostre
         // The sync program is told too, and ends as the commands do.
         Common::NoteTerminationSignals();
         if (!lockDataFile())
-            return alreadyRunning(err);
+            return 1;
         err.flush();
         return Common::RunSyncProgram(std::vector<std::string>(argv + 1, argv + argc));
     }

@@ -37,11 +37,25 @@ int quorvel_gui_main(int argc, char* argv[])
         // These commands hold the data file's lock while they work, as the program does.
         std::optional<Common::LockFile> calendarLock;
         const QString lockFile = Gui::InstanceLock::lockFileFor(Gui::FromRecord(Common::DefaultDataFileName));
-        const auto lockDataFile = [&calendarLock, &lockFile] {
+        const auto lockDataFile = [&calendarLock, &lockFile, &err] {
+            using State = Common::LockFile::State;
             calendarLock.emplace(QFile::encodeName(lockFile).toStdString());
-            // Where no lock can be made at all, the save's change check still guards the file.
-            const auto state = calendarLock->tryLock();
-            return state == Common::LockFile::State::Taken || state == Common::LockFile::State::Unusable;
+            switch (calendarLock->tryLock()) {
+            case State::Taken:
+            case State::Unusable:   // the save's change check still guards the file
+                return true;
+            case State::HeldHere:
+                err << "quorvel: Quorvel is already running with " << Common::DataFileName
+                    << "; close it and try again\n";
+                break;
+            case State::HeldElsewhere:
+                // Only a question may take it over, and a command has nobody to ask.
+                err << "quorvel: " << Common::HeldElsewhereText(*calendarLock)
+                    << "; nothing was done. If Quorvel no longer runs there, start Quorvel's window to take "
+                       "the lock over\n";
+                break;
+            }
+            return false;
         };
         if (const auto code = Quorvdat::RunCalendarCommand(argc, argv, out, err, QFile::encodeName(lockFile).toStdString(),
                                                            lockDataFile))

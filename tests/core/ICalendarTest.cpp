@@ -896,7 +896,12 @@ protected:
         out_.str({});
         err_.str({});
         const auto code = Quorvdat::RunCalendarCommand(int(args.size()), args.data(), out_, err_, ".Quorvdat.Dat.lock",
-                                                       [this] { return !locked_; });
+                                                       [this] {
+                                                           // The lock says why it is refused.
+                                                           if (locked_)
+                                                               err_ << "quorvel: held\n";
+                                                           return !locked_;
+                                                       });
         EXPECT_TRUE(code.has_value());
         return code.value_or(-1);
     }
@@ -1071,7 +1076,8 @@ TEST_F(CalendarCommand, DataFileHeldByAnotherQuorvelIsLeftAlone)
     locked_ = true;
     for (const char* option : {"--import-ics", "--export-ics"}) {
         EXPECT_EQ(run({option, "one.ics"}), 1);
-        EXPECT_EQ(err_.str(), "quorvel: Quorvel is already running with Quorvdat.Dat; close it and try again\n");
+        EXPECT_EQ(err_.str(), "quorvel: held\n");
+        EXPECT_EQ(out_.str(), "");
     }
     EXPECT_EQ(ReadFile(DataFileName), before);
     EXPECT_EQ(ReadFile("one.ics"), calendarOf(event("DTSTART;VALUE=DATE:20250704\r\n")));

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -101,6 +102,35 @@ TEST_F(CalendarCommandProcessTest, ALockedDataFileIsLeftAlone)
     holder.release();
     EXPECT_EQ(run({QStringLiteral("--import-ics"), QStringLiteral("picnic.ics")}).code, 0);
     EXPECT_EQ(ReadFile(dir_.path() / "Quorvdat.Dat").size(), 2 * Common::RecordSize);
+}
+
+// A lock made on another computer (a folder shared between machines) is named with its
+// computer and its age; a command, with nobody to ask, leaves it and the file as they were.
+TEST_F(CalendarCommandProcessTest, ALockFromAnotherComputerIsNamedAndLeftAlone)
+{
+    const std::string before = RecordBytes({MakeRecord({.text = "Keep me"})});
+    WriteFile(dir_.path() / "Quorvdat.Dat", before);
+    WriteFile(dir_.path() / "picnic.ics", OneEvent);
+    const std::filesystem::path lock = dir_.path() / ".Quorvdat.Dat.lock";
+    const std::string theirs = "4242\nquorvel\nfaraway-laptop\n";
+    WriteFile(lock, theirs);
+    std::filesystem::last_write_time(lock, std::filesystem::file_time_type::clock::now() - std::chrono::hours(3));
+    const QString said =
+        QStringLiteral("quorvel: the data file is in use by Quorvel on the computer \"faraway-laptop\": its lock file "
+                       "%1 was made 3 hours ago; nothing was done. If Quorvel no longer runs there, start Quorvel's "
+                       "window to take the lock over\n")
+            .arg(QString::fromStdString(std::filesystem::canonical(lock).string()));
+
+    for (const QStringList& args : {QStringList{QStringLiteral("--import-ics"), QStringLiteral("picnic.ics")},
+                                    QStringList{QStringLiteral("--export-ics"), QStringLiteral("-")},
+                                    QStringList{QStringLiteral("--sync"), QStringLiteral("http://127.0.0.1:9/")}}) {
+        const Outcome refused = run(args);
+        EXPECT_EQ(refused.code, 1) << args.first().toStdString();
+        EXPECT_EQ(refused.out, QString()) << args.first().toStdString();
+        EXPECT_EQ(refused.err, said) << args.first().toStdString();
+    }
+    EXPECT_EQ(ReadFile(dir_.path() / "Quorvdat.Dat"), before);
+    EXPECT_EQ(ReadFile(lock), theirs);
 }
 
 // Logging out (SIGTERM, SIGHUP) while a command works: before its save it ends without one, a

@@ -127,21 +127,6 @@ std::optional<QByteArray> ask(int fd, const QByteArray& request)
     return firstLine(answer);
 }
 
-QString ageText(std::chrono::seconds age)
-{
-    const auto count = [](long long n, const char* one, const char* many) {
-        return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
-    };
-    const long long s = age.count();
-    if (s < 120)
-        return count(s, "second", "seconds");
-    if (s < 120 * 60)
-        return count(s / 60, "minute", "minutes");
-    if (s < 48 * 3600)
-        return count(s / 3600, "hour", "hours");
-    return count(s / 86400, "day", "days");
-}
-
 // One connection to the holder's socket: a line within ReadMs, answered, then closed.
 class Request : public QObject {
 public:
@@ -214,14 +199,11 @@ InstanceLock::Access InstanceLock::acquire()
     using State = Common::LockFile::State;
     State state = lock_.tryLock();
     if (state == State::HeldElsewhere) {
-        const Common::LockFile::Holder& holder = lock_.holder();
+        QString held = QFile::decodeName(Common::HeldElsewhereText(lock_).c_str());
+        held[0] = held[0].toUpper();
         const QString question =
-            QStringLiteral("The data file is in use by Quorvel on the computer \"%1\": its lock file %2 was "
-                           "made %3 ago.\n\nIf Quorvel no longer runs there, you can take the lock over. "
-                           "While it still runs, changes made on one computer would be lost on the other.\n\n"
-                           "Take the lock over?")
-                .arg(QString::fromStdString(holder.host), QFile::decodeName(lock_.path().c_str()),
-                     ageText(holder.age));
+            held + QStringLiteral(".\n\nIf Quorvel no longer runs there, you can take the lock over. While it still "
+                                  "runs, changes made on one computer would be lost on the other.\n\nTake the lock over?");
         if (!AskYesNo(question))
             return Access::Refused;
         state = lock_.takeOver();
