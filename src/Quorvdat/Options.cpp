@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace Quorvdat {
 
@@ -87,6 +88,29 @@ std::string_view syncOptionWithoutSync(int argc, const char* const argv[])
     return found;
 }
 
+// The first two commands when the command line names more than one (the same one twice too):
+// only the first would run. --help and --version answer instead of any of them.
+std::optional<std::pair<std::string_view, std::string_view>> twoCommands(int argc, const char* const argv[])
+{
+    constexpr std::string_view commands[] = {"--notify", "--export-ics", "--import-ics", "--sync"};
+    std::optional<std::string_view> first;
+    std::optional<std::pair<std::string_view, std::string_view>> two;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg == "--help" || arg == "--version")
+            return std::nullopt;
+        if (two || std::find(std::begin(commands), std::end(commands), arg) == std::end(commands))
+            continue;
+        if (first)
+            two = {*first, arg};
+        else
+            first = arg;
+    }
+    return two;
+}
+
 } // namespace
 
 std::optional<int> RefuseUnknownOption(int argc, const char* const argv[], std::ostream& err)
@@ -99,12 +123,21 @@ std::optional<int> RefuseUnknownOption(int argc, const char* const argv[], std::
         err << "quorvel: " << option << " works only with --sync (quorvel --help lists them)\n";
         return 2;
     }
+    if (const auto two = twoCommands(argc, argv)) {
+        err << "quorvel: " << two->first;
+        if (two->first == two->second)
+            err << " twice";
+        else
+            err << " and " << two->second;
+        err << ": give one command at a time (quorvel --help lists them)\n";
+        return 2;
+    }
     return std::nullopt;
 }
 
 bool NamesConsoleCommand(int argc, const char* const argv[])
 {
-    if (!unknownOption(argc, argv).empty() || !syncOptionWithoutSync(argc, argv).empty())
+    if (!unknownOption(argc, argv).empty() || !syncOptionWithoutSync(argc, argv).empty() || twoCommands(argc, argv))
         return true;
     constexpr std::string_view commands[] = {"--help", "--version", "--export-ics", "--import-ics", "--sync"};
     for (int i = 1; i < argc; ++i) {

@@ -13,8 +13,8 @@ namespace Quorvdat {
 // made only for them.
 bool NamesConsoleCommand(int argc, const char* const argv[]);
 
-// When the command line holds an "--option" that neither Quorvel nor Qt knows, or one of the
-// sync's own options without --sync (none after a "--"), says so in one line on err and
+// When the command line holds an "--option" that neither Quorvel nor Qt knows, one of the
+// sync's own options without --sync, or two commands (none after a "--"), says so in one line on err and
 // returns the exit code 2; otherwise returns nothing.
 std::optional<int> RefuseUnknownOption(int argc, const char* const argv[], std::ostream& err);
 

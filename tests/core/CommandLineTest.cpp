@@ -124,6 +124,37 @@ TEST(RefuseUnknownOption, TheSyncsOwnOptionsWithoutSyncAreRefusedInsteadOfOpenin
     }
 }
 
+TEST(RefuseUnknownOption, TwoCommandsAreRefusedAsOnlyTheFirstWouldRun)
+{
+    const struct {
+        std::vector<const char*> argv;
+        const char* said;   // nullptr: none
+    } cases[] = {
+        {{"quorvel", "--import-ics", "a.ics", "--import-ics", "b.ics"}, "quorvel: --import-ics twice"},
+        {{"quorvel", "--notify", "--export-ics", "x"}, "quorvel: --notify and --export-ics"},
+        {{"quorvel", "--export-ics", "x", "--import-ics", "y", "--sync"}, "quorvel: --export-ics and --import-ics"},
+        {{"quorvel", "C", "--sync", "--notify"}, "quorvel: --sync and --notify"},
+        {{"quorvel", "--notify", "--notify"}, "quorvel: --notify twice"},
+        // One command with its own options, or the answer of --help or --version instead of any.
+        {{"quorvel", "--sync", "--if-set"}, nullptr},
+        {{"quorvel", "--sync", "https://h/", "--keep-both", "u1", "--keep-server", "u2", "--password-stdin"}, nullptr},
+        {{"quorvel", "--export-ics", "x", "--import-ics", "y", "--help"}, nullptr},
+        {{"quorvel", "--version", "--notify", "--sync"}, nullptr},
+        {{"quorvel", "--export-ics", "x", "--", "--import-ics"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argv[1] + std::string(" ") + c.argv.back());
+        std::ostringstream err;
+        const auto code = Quorvdat::RefuseUnknownOption(int(c.argv.size()), c.argv.data(), err);
+        EXPECT_EQ(code.has_value(), c.said != nullptr);
+        if (c.said) {
+            EXPECT_TRUE(Quorvdat::NamesConsoleCommand(int(c.argv.size()), c.argv.data()));
+            EXPECT_EQ(*code, 2);
+            EXPECT_EQ(err.str(), std::string(c.said) + ": give one command at a time (quorvel --help lists them)\n");
+        }
+    }
+}
+
 TEST(AnswerInfoOption, HelpNamesTheCheckRunBothOptionsAndTheDataFile)
 {
     const char* argv[] = {"quorvel", "--help"};

@@ -356,3 +356,37 @@ TEST_F(CommandLineCheckTest, ARecordOfAnotherVersionStopsTheCheckBeforeAnyChange
 }
 
 } // namespace
+
+// Two commands at once would run only the first: neither runs, and one line says why.
+TEST_F(CommandLineCheckTest, TwoCommandsAtOnceGetOneLineAndExitCode2)
+{
+    WriteDataFile({MakeRecord({.text = "Dentist"})});
+    const std::string before = ReadFile(Common::DataFileName);
+    const std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//EN\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                                 "DTSTART;VALUE=DATE:20250704\r\nSUMMARY:Picnic\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    WriteFile("a.ics", calendar);
+    WriteFile("b.ics", calendar);
+    const struct {
+        QStringList args;
+        const char* said;
+    } cases[] = {
+        {{"--import-ics", "a.ics", "--import-ics", "b.ics"}, "quorvel: --import-ics twice"},
+        {{"--notify", "--export-ics", "out.ics"}, "quorvel: --notify and --export-ics"},
+        {{"--export-ics", "out.ics", "--import-ics", "a.ics"}, "quorvel: --export-ics and --import-ics"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        QProcess program;
+        program.setProcessEnvironment(WithoutDisplay());
+        program.setWorkingDirectory(QString::fromStdString(dir_.path().string()));
+        program.start(QStringLiteral(QUORVEL_EXE), c.args);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 2);
+        EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()),
+                  QLatin1String(c.said) + QLatin1String(": give one command at a time (quorvel --help lists them)\n"));
+        EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+        EXPECT_EQ(ReadFile(Common::DataFileName), before);
+        EXPECT_FALSE(std::filesystem::exists(dir_.path() / "out.ics"));
+    }
+}
