@@ -31,6 +31,21 @@ void checkAsCommandLine()
     Gui::Guarded([] { Unit3::CommandLineCheck(); });
 }
 
+// Logging out ends the program through the data file's end, skipping every destructor: the
+// notice goes first, as its buttons would answer nobody.
+class NoticeClosedAtEnd final : public Common::DataFileHostLayer {
+public:
+    explicit NoticeClosedAtEnd(Gui::DesktopNotifier& notifier) : notifier_(notifier) {}
+    void EndProgram() override
+    {
+        notifier_.closeBeforeEnd();
+        DataFileHostLayer::EndProgram();
+    }
+
+private:
+    Gui::DesktopNotifier& notifier_;
+};
+
 int msecsToMidnight()
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -80,6 +95,7 @@ int NotifyDue(const DueToday& today)
     // Without buttons nothing comes back from the notice.
     if (!notifier.serverHasButtons())
         return 0;
+    const NoticeClosedAtEnd closedAtEnd(notifier);
     bool checkNow = false;
     QEventLoop wait;
     QObject::connect(&notifier, &Gui::DesktopNotifier::checkNowChosen, &wait, [&checkNow, &wait] {

@@ -22,6 +22,7 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -243,6 +244,24 @@ TEST_F(NotifyTest, LaterChangesNothing)
     EXPECT_TRUE(finish(*program).isEmpty());
     EXPECT_EQ(ReadFile(Common::DataFileName), bytes);
     EXPECT_TRUE(gone());
+}
+
+// Logging out (SIGTERM, SIGHUP) while the notice waits for its answer: the program ends and
+// takes its notice with it, leaving no buttons that answer nobody; nothing is checked.
+TEST_F(NotifyTest, LoggingOutTakesTheNoticeAwayAndChangesNothing)
+{
+    const std::string bytes = RecordBytes({MakeRecord({.text = "Water the plants", .frequency = Common::frWeekly})});
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove_all(dir_.path() / "state");
+        WriteFile(Common::DataFileName, bytes);
+        auto program = notify(QStringLiteral("btnAck"));
+        ASSERT_TRUE(shown());
+        ::kill(pid_t(program->processId()), signal);
+        EXPECT_TRUE(finish(*program).isEmpty());
+        EXPECT_TRUE(gone());
+        EXPECT_EQ(ReadFile(Common::DataFileName), bytes);
+    }
 }
 
 // Without a bus, or with nothing serving notices on it, the check comes at once.

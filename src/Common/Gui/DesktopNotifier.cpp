@@ -87,13 +87,18 @@ bool DesktopNotifier::show(const QString& summary, const QStringList& lines)
 
 DesktopNotifier::~DesktopNotifier()
 {
+    closeBeforeEnd();
+}
+
+void DesktopNotifier::closeBeforeEnd()
+{
     if (id_ == 0)
         return;
-    // Sent before the program ends, which a queued message might not be; a server that hangs
-    // holds the end only a moment.
+    // A server that hangs holds the end only a moment.
     QDBusMessage closing = call(QStringLiteral("CloseNotification"));
     closing << id_;
     bus_.call(closing, QDBus::Block, 1000);
+    id_ = 0;
 }
 
 void DesktopNotifier::close()

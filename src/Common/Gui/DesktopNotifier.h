@@ -31,6 +31,9 @@ public:
     bool show(const QString& summary, const QStringList& lines);
     // Takes the notice away, if the server still shows it.
     void close();
+    // The same, waiting a moment for the server to take it: the program is about to end, which
+    // a queued message might not outlive.
+    void closeBeforeEnd();
 
 signals:
     void checkNowChosen();
