@@ -28,12 +28,7 @@ constexpr const char* LockFile = ".Quorvdat.Dat.lock";
 
 class CalendarCommandDataFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        RecCount = 0;
-        DataVersion = 0;
-        DataFileName = std::string(DefaultDataFileName);
-    }
+    void SetUp() override { DataVersion = 0; }
     void TearDown() override { DataVersion = 0; }
 
     int run(const char* option, const std::string& file)
@@ -45,6 +40,7 @@ protected:
     }
 
     ScratchDirectory dir_;
+    FreshProgramData programData_;
     std::ostringstream out_, err_;
 };
 

@@ -72,8 +72,6 @@ protected:
     void SetUp() override
     {
         SetTodayForTesting(TestToday);
-        RecCount = 0;
-        CurRec = 0;
         CurResult = 0;
     }
     void TearDown() override { SetTodayForTesting(std::nullopt); }
@@ -88,6 +86,7 @@ protected:
     }
 
     TestSupport::ScratchDirectory scratch;
+    TestSupport::FreshProgramData programData;
 };
 
 RecordFields due(const char* start, std::uint8_t frequency = frDaily, std::uint8_t type = rtEventReminder,

@@ -31,10 +31,7 @@ class DataFileGuardTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RecCount = 0;
-        CurRec = 0;
         DataVersion = 0;
-        DataFileName = std::string(DefaultDataFileName);
     }
 
     static std::vector<TReminderRec> records(const std::string& prefix, int n)
@@ -51,10 +48,10 @@ protected:
             names.insert(e.path().filename().string());
         return names;
     }
-    static std::string saveError()
+    std::string saveError()
     {
         try {
-            SaveReminders();
+            file_.save();
         } catch (const std::exception& e) {
             return e.what();
         }
@@ -62,7 +59,8 @@ protected:
     }
 
     ScratchDirectory dir_;
-    RecordingHost<ProgramEnded> host_;
+    DataFile file_;
+    RecordingHost<ProgramEnded> host_{file_};
     std::vector<std::string>& messages_ = host_.messages;
     int& reloads_ = host_.reloads;
 };
@@ -93,7 +91,7 @@ TEST_F(DataFileGuardTest, FileChangedOnDiskIsNotReplacedAndIsLoadedAsItIs)
         // Same size, and only a nanosecond later.
         {"rewritten in place",
          [&](struct timespec loaded) {
-             WriteFile(DataFileName, theirs);
+             WriteFile(file_.name, theirs);
              loaded.tv_nsec = (loaded.tv_nsec + 1) % 1000000000;
              setModificationTime(DefaultDataFileName.data(), loaded);
          }},
@@ -102,35 +100,35 @@ TEST_F(DataFileGuardTest, FileChangedOnDiskIsNotReplacedAndIsLoadedAsItIs)
          [&](struct timespec loaded) {
              WriteFile("backup", theirs);
              setModificationTime("backup", loaded);
-             fs::rename("backup", DataFileName);
+             fs::rename("backup", file_.name);
          }},
         {"grown by a sync tool",
          [&](struct timespec loaded) {
-             WriteFile(DataFileName, theirs + RecordBytes(records("More", 1)));
+             WriteFile(file_.name, theirs + RecordBytes(records("More", 1)));
              setModificationTime(DefaultDataFileName.data(), loaded);
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteDataFile(records("Ours", 2));
-        LoadReminders();
+        WriteDataFile(records("Ours", 2), file_);
+        file_.load();
         c.change(modificationTime(DefaultDataFileName.data()));
-        const std::string onDisk = ReadFile(DataFileName);
-        Reminders[1].ReminderText = "Our change";
+        const std::string onDisk = ReadFile(file_.name);
+        file_.table[1].ReminderText = "Our change";
         reloads_ = 0;
 
-        EXPECT_THROW(SaveReminders(), EDataFileChanged);
-        EXPECT_EQ(ReadFile(DataFileName), onDisk);
+        EXPECT_THROW(file_.save(), EDataFileChanged);
+        EXPECT_EQ(ReadFile(file_.name), onDisk);
         // The table is the file as it is now, and the list has been told.
         EXPECT_EQ(reloads_, 1);
-        ASSERT_EQ(RecCount * RecordSize, onDisk.size());
-        EXPECT_EQ(std::memcmp(Reminders.data(), onDisk.data(), onDisk.size()), 0);
+        ASSERT_EQ(file_.recCount * RecordSize, onDisk.size());
+        EXPECT_EQ(std::memcmp(file_.table.data(), onDisk.data(), onDisk.size()), 0);
         EXPECT_EQ(entries(), std::set<std::string>{"Quorvdat.Dat"});
 
         // From there on the program works on their file.
-        Reminders[1].ReminderText = "Our next change";
-        SaveReminders();
-        EXPECT_EQ(ReadDataFile()[0].ReminderText.view(), "Our next change");
+        file_.table[1].ReminderText = "Our next change";
+        file_.save();
+        EXPECT_EQ(ReadDataFile(file_)[0].ReminderText.view(), "Our next change");
     }
     EXPECT_EQ(std::string(EDataFileChanged("").what()),
               "The data file was changed outside Quorvel. Your last change was not saved; the list now shows "
@@ -173,14 +171,14 @@ TEST_F(DataFileGuardTest, OnlyARegularFileIsReadOrReplaced)
             std::cout << "[  SKIPPED ] " << c.name << ": cannot be made here\n";
             continue;
         }
-        FillTable(inMemory);
+        FillTable(inMemory, file_);
         try {
-            LoadReminders();   // a FIFO opened for reading would wait here for a writer, for ever
+            file_.load();   // a FIFO opened for reading would wait here for a writer, for ever
             ADD_FAILURE() << "loaded";
         } catch (const EInOutError& e) {
             EXPECT_STREQ(e.what(), "File access denied");
         }
-        EXPECT_EQ(RecCount, 2);
+        EXPECT_EQ(file_.recCount, 2);
         EXPECT_EQ(saveError(), "File access denied");
         struct stat st;
         ASSERT_EQ(::stat("Quorvdat.Dat", &st), 0);
@@ -191,30 +189,30 @@ TEST_F(DataFileGuardTest, OnlyARegularFileIsReadOrReplaced)
 TEST_F(DataFileGuardTest, FirstSaveAfterAnIncompleteLoadKeepsACopyOfTheFile)
 {
     const std::string damaged = RecordBytes(records("Saved", 2)) + std::string(100, 'x');
-    WriteFile(DataFileName, damaged);
+    WriteFile(file_.name, damaged);
     WriteFile("Quorvdat.Dat.damaged", "an earlier copy");
-    EXPECT_THROW(LoadReminders(), EInOutError);
-    ASSERT_EQ(RecCount, 2);
-    ASSERT_TRUE(CreateReminder());
-    SaveReminders();
+    EXPECT_THROW(file_.load(), EInOutError);
+    ASSERT_EQ(file_.recCount, 2);
+    ASSERT_TRUE(file_.create());
+    file_.save();
 
     EXPECT_EQ(ReadFile("Quorvdat.Dat.damaged"), "an earlier copy");
     EXPECT_EQ(ReadFile("Quorvdat.Dat.damaged.1"), damaged);
-    EXPECT_EQ(ReadDataFile().size(), 3u);
+    EXPECT_EQ(ReadDataFile(file_).size(), 3u);
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "The data file could not be read completely. A copy of it as it was is kept in "
                                 + (dir_.path() / "Quorvdat.Dat.damaged.1").string()
                                 + "; the data file itself now holds the reminders the list shows.");
 
     // Once, not at every save.
-    SaveReminders();
+    file_.save();
     EXPECT_EQ(messages_.size(), 1u);
     EXPECT_EQ(entries(), (std::set<std::string>{"Quorvdat.Dat", "Quorvdat.Dat.damaged", "Quorvdat.Dat.damaged.1"}));
 }
 
 TEST_F(DataFileGuardTest, SaveRemovesOnlyItsOwnLeftoverTemporaryFiles)
 {
-    WriteDataFile(records("Saved", 1));
+    WriteDataFile(records("Saved", 1), file_);
     const std::set<std::string> others = {
         "Quorvdat.Dat.backup",                   // a user's own copy
         "Quorvdat.Dat.quorvel-save-AbC123",      // not hidden: not ours
@@ -232,14 +230,14 @@ TEST_F(DataFileGuardTest, SaveRemovesOnlyItsOwnLeftoverTemporaryFiles)
     WriteFile(".Quorvdat.Dat.quorvel-save-Xy7Q2a", std::string(384, 'l'));
     WriteFile(".Quorvdat.Dat.quorvel-save-000000", "");
 
-    FillTable(records("New", 2));
-    SaveReminders();
+    FillTable(records("New", 2), file_);
+    file_.save();
 
     std::set<std::string> expected = others;
     expected.insert({"Quorvdat.Dat", ".Quorvdat.Dat.quorvel-save-Dir123", ".Quorvdat.Dat.quorvel-save-Lnk123", "sub"});
     EXPECT_EQ(entries(), expected);
     EXPECT_TRUE(fs::exists("sub/.Quorvdat.Dat.quorvel-save-Sub123"));
-    EXPECT_EQ(ReadDataFile().size(), 2u);
+    EXPECT_EQ(ReadDataFile(file_).size(), 2u);
 }
 
 TEST(DataFileAppearing, AFileThatCameWhereThereWasNoneIsAChangeOnDisk)

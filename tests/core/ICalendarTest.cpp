@@ -126,8 +126,6 @@ class ICalendarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RecCount = 0;
-        DataFileName = std::string(DefaultDataFileName);
         // Local dates of date-times are checked in UTC, or in the zone the run names: the suite
         // runs again in zones far from UTC on either side.
         const char* tz = std::getenv("TZ");
@@ -160,6 +158,7 @@ protected:
     }
 
     ScratchDirectory dir_;
+    FreshProgramData programData_;
     std::optional<std::string> savedTz_;
 };
 
@@ -927,7 +926,7 @@ TEST_F(CalendarCommand, ExportImportedIntoItsOwnFileChangesNothingAndIntoAnother
 
     // Into a file that lacks them: the same reminders, each with its own identity.
     fs::remove(DataFileName);
-    RecCount = 0;   // as a program started anew has it
+    const FreshProgramData startedAnew;
     out_.str("");
     ASSERT_EQ(run({"--import-ics", "all.ics"}), 0) << err_.str();
     EXPECT_EQ(out_.str(), "Imported all.ics: 14 added, 0 updated, 0 unchanged, 0 made one-time, 0 skipped\n");

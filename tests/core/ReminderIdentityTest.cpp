@@ -18,12 +18,8 @@ namespace {
 
 class ReminderIdentityTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        RecCount = 0;
-        DataFileName = std::string(DefaultDataFileName);
-    }
     ScratchDirectory dir_;
+    FreshProgramData programData_;
 };
 
 // The record's bytes with its identity bytes set to zero.

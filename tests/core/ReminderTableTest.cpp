@@ -24,10 +24,7 @@ class ReminderTableTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RecCount = 0;
-        CurRec = 0;
         Common::DataVersion = 0;
-        DataFileName = std::string(DefaultDataFileName);
     }
     void TearDown() override
     {
@@ -44,14 +41,15 @@ protected:
     }
 
     ScratchDirectory dir_;
-    RecordingHost<ProgramEnded> host_;
+    DataFile file_;
+    RecordingHost<ProgramEnded> host_{file_};
     std::vector<std::string>& messages_ = host_.messages;
 };
 
-std::string loadError()
+std::string loadError(DataFile& file)
 {
     try {
-        LoadReminders();
+        file.load();
     } catch (const EInOutError& e) {
         return e.what();
     }
@@ -62,46 +60,46 @@ std::string loadError()
 
 TEST_F(ReminderTableTest, LoadsRecordsInFileOrder)
 {
-    WriteFile(DataFileName, "");
-    LoadReminders();
-    EXPECT_EQ(RecCount, 0);
+    WriteFile(file_.name, "");
+    file_.load();
+    EXPECT_EQ(file_.recCount, 0);
 
-    WriteDataFile(records(3));
-    LoadReminders();
-    ASSERT_EQ(RecCount, 3);
-    EXPECT_EQ(Reminders[1].ReminderText.str(), "Reminder 1");
-    EXPECT_EQ(Reminders[3].ReminderText.str(), "Reminder 3");
+    WriteDataFile(records(3), file_);
+    file_.load();
+    ASSERT_EQ(file_.recCount, 3);
+    EXPECT_EQ(file_.table[1].ReminderText.str(), "Reminder 1");
+    EXPECT_EQ(file_.table[3].ReminderText.str(), "Reminder 3");
 }
 
 TEST_F(ReminderTableTest, SaveLeavesDeletedSlotsOutAndLoadCompacts)
 {
-    FillTable(records(5));
-    Reminders[3].Deleted = 1;
-    SaveReminders();
-    EXPECT_EQ(RecCount, 5);
-    EXPECT_TRUE(Reminders[3].isDeleted());
-    const auto onDisk = ReadDataFile();
+    FillTable(records(5), file_);
+    file_.table[3].Deleted = 1;
+    file_.save();
+    EXPECT_EQ(file_.recCount, 5);
+    EXPECT_TRUE(file_.table[3].isDeleted());
+    const auto onDisk = ReadDataFile(file_);
     ASSERT_EQ(onDisk.size(), 4u);
     EXPECT_EQ(onDisk[2].ReminderText.str(), "Reminder 4");
 
-    LoadReminders();
-    ASSERT_EQ(RecCount, 4);
-    EXPECT_EQ(Reminders[3].ReminderText.str(), "Reminder 4");
-    EXPECT_EQ(Reminders[4].ReminderText.str(), "Reminder 5");
+    file_.load();
+    ASSERT_EQ(file_.recCount, 4);
+    EXPECT_EQ(file_.table[3].ReminderText.str(), "Reminder 4");
+    EXPECT_EQ(file_.table[4].ReminderText.str(), "Reminder 5");
 }
 
 TEST_F(ReminderTableTest, LiveRecordsLeaveDeletedSlotsOutAndCompareInPlace)
 {
-    FillTable(records(6));
+    FillTable(records(6), file_);
     for (int slot : {1, 3, 4})
-        Reminders[slot].Deleted = 1;
-    const std::string live = ProgramData.liveRecords();
-    EXPECT_EQ(live, RecordBytes({Reminders[2], Reminders[5], Reminders[6]}));
-    EXPECT_TRUE(ProgramData.liveRecordsAre(live));
+        file_.table[slot].Deleted = 1;
+    const std::string live = file_.liveRecords();
+    EXPECT_EQ(live, RecordBytes({file_.table[2], file_.table[5], file_.table[6]}));
+    EXPECT_TRUE(file_.liveRecordsAre(live));
     std::string changed = live;
     changed[2 * RecordSize + 10] ^= 1;
     for (const std::string& other : {changed, live.substr(RecordSize), live + live.substr(0, RecordSize), std::string()})
-        EXPECT_FALSE(ProgramData.liveRecordsAre(other)) << other.size();
+        EXPECT_FALSE(file_.liveRecordsAre(other)) << other.size();
 }
 
 TEST_F(ReminderTableTest, SaveWritesEveryByteOfALiveRecord)
@@ -109,64 +107,64 @@ TEST_F(ReminderTableTest, SaveWritesEveryByteOfALiveRecord)
     auto rec = MakeRecord({.text = "Bytes", .notes = "a\r\nb"});
     rec.ReminderText.chars[40] = 0x5A;   // meaningless bytes go out as they are in memory
     SetIdentity(rec, 0x0102030405);
-    FillTable({rec, MakeRecord({.deleted = 2})});
-    SaveReminders();
-    EXPECT_EQ(ReadFile(DataFileName), RecordBytes({rec}));
+    FillTable({rec, MakeRecord({.deleted = 2})}, file_);
+    file_.save();
+    EXPECT_EQ(ReadFile(file_.name), RecordBytes({rec}));
 }
 
 TEST_F(ReminderTableTest, AllDeletedOrEmptyTableSavesAnEmptyFile)
 {
-    FillTable({MakeRecord({.deleted = 1})});
-    SaveReminders();
-    EXPECT_TRUE(fs::exists(DataFileName));
-    EXPECT_EQ(fs::file_size(DataFileName), 0u);
+    FillTable({MakeRecord({.deleted = 1})}, file_);
+    file_.save();
+    EXPECT_TRUE(fs::exists(file_.name));
+    EXPECT_EQ(fs::file_size(file_.name), 0u);
 }
 
 TEST_F(ReminderTableTest, VersionRule)
 {
     // Version 2 passes under data version 3 and is written back unchanged.
-    WriteDataFile({MakeRecord({.version = 2}), MakeRecord({.version = 3})});
+    WriteDataFile({MakeRecord({.version = 2}), MakeRecord({.version = 3})}, file_);
     Common::DataVersion = 3;
-    LoadReminders();
-    ASSERT_EQ(RecCount, 2);
-    SaveReminders();
-    EXPECT_EQ(ReadDataFile()[0].RecVersion, 2);
+    file_.load();
+    ASSERT_EQ(file_.recCount, 2);
+    file_.save();
+    EXPECT_EQ(ReadDataFile(file_)[0].RecVersion, 2);
     EXPECT_TRUE(messages_.empty());
 
     // Before the data version is known (start-up, the command-line check) nothing is rejected.
-    WriteDataFile({MakeRecord({}), MakeRecord({.version = 1})});
+    WriteDataFile({MakeRecord({}), MakeRecord({.version = 1})}, file_);
     Common::DataVersion = 0;
-    LoadReminders();
-    EXPECT_EQ(RecCount, 2);
+    file_.load();
+    EXPECT_EQ(file_.recCount, 2);
 
     for (std::uint8_t bad : {0, 1, 4}) {
         messages_.clear();
-        WriteDataFile({MakeRecord({}), MakeRecord({.version = bad})});
+        WriteDataFile({MakeRecord({}), MakeRecord({.version = bad})}, file_);
         Common::DataVersion = 3;
-        EXPECT_THROW(LoadReminders(), ProgramEnded) << int(bad);
+        EXPECT_THROW(file_.load(), ProgramEnded) << int(bad);
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_EQ(messages_[0], "ERROR: The data file (QUORVDAT.DAT) is the wrong version number!");
     }
-    EXPECT_EQ(ReadDataFile()[1].RecVersion, 4);   // the file is left as it was
+    EXPECT_EQ(ReadDataFile(file_)[1].RecVersion, 4);   // the file is left as it was
 }
 
 TEST_F(ReminderTableTest, PartialLastRecordLoadsTheWholeOnesThenFails)
 {
-    WriteFile(DataFileName, RecordBytes(records(1000)) + std::string(100, 'z'));
-    EXPECT_EQ(loadError(), "Read beyond end of file");
-    EXPECT_EQ(RecCount, 1000);
-    EXPECT_EQ(Reminders[1000].ReminderText.str(), "Reminder 1000");
+    WriteFile(file_.name, RecordBytes(records(1000)) + std::string(100, 'z'));
+    EXPECT_EQ(loadError(file_), "Read beyond end of file");
+    EXPECT_EQ(file_.recCount, 1000);
+    EXPECT_EQ(file_.table[1000].ReminderText.str(), "Reminder 1000");
 }
 
 TEST_F(ReminderTableTest, MoreThanTheTableHoldsEndsTheProgramWithoutWriting)
 {
-    WriteDataFile(records(1001));
-    const std::string before = ReadFile(DataFileName);
-    EXPECT_THROW(LoadReminders(), ProgramEnded);
+    WriteDataFile(records(1001), file_);
+    const std::string before = ReadFile(file_.name);
+    EXPECT_THROW(file_.load(), ProgramEnded);
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "ERROR: The data file (QUORVDAT.DAT) holds more than 1000 reminders!");
-    EXPECT_LE(RecCount, MaxReminders);
-    EXPECT_EQ(ReadFile(DataFileName), before);
+    EXPECT_LE(file_.recCount, MaxReminders);
+    EXPECT_EQ(ReadFile(file_.name), before);
 }
 
 TEST_F(ReminderTableTest, ALoadTakesOnlyWholeRecordsThatPassedTheChecks)
@@ -193,47 +191,48 @@ TEST_F(ReminderTableTest, ALoadTakesOnlyWholeRecordsThatPassedTheChecks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Common::DataVersion = 3;
-        FillTable(inMemory);
-        WriteFile(DataFileName, c.file);
+        FillTable(inMemory, file_);
+        WriteFile(file_.name, c.file);
         if (c.ends) {
-            EXPECT_THROW(LoadReminders(), ProgramEnded);
-            EXPECT_EQ(RecCount, MaxReminders);
-            EXPECT_EQ(std::memcmp(Reminders.data(), inMemoryBytes.data(), inMemoryBytes.size()), 0);
+            EXPECT_THROW(file_.load(), ProgramEnded);
+            EXPECT_EQ(file_.recCount, MaxReminders);
+            EXPECT_EQ(std::memcmp(file_.table.data(), inMemoryBytes.data(), inMemoryBytes.size()), 0);
         } else {
-            EXPECT_EQ(loadError(), "Read beyond end of file");
+            EXPECT_EQ(loadError(file_), "Read beyond end of file");
             const std::size_t taken = std::size_t(c.loaded) * RecordSize;
-            EXPECT_EQ(RecCount, c.loaded);
-            EXPECT_EQ(std::memcmp(Reminders.data(), c.file.data(), taken), 0);
-            EXPECT_EQ(std::memcmp(&Reminders[c.loaded + 1], inMemoryBytes.data() + taken, inMemoryBytes.size() - taken), 0);
+            EXPECT_EQ(file_.recCount, c.loaded);
+            EXPECT_EQ(std::memcmp(file_.table.data(), c.file.data(), taken), 0);
+            EXPECT_EQ(std::memcmp(&file_.table[c.loaded + 1], inMemoryBytes.data() + taken,
+                                  inMemoryBytes.size() - taken), 0);
         }
     }
 }
 
 TEST_F(ReminderTableTest, OpenFailuresLeaveTheTableAlone)
 {
-    FillTable(records(2));
-    EXPECT_EQ(loadError(), "File not found");
-    EXPECT_EQ(RecCount, 2);
+    FillTable(records(2), file_);
+    EXPECT_EQ(loadError(file_), "File not found");
+    EXPECT_EQ(file_.recCount, 2);
 
-    fs::create_directory(DataFileName);
-    EXPECT_EQ(loadError(), "File access denied");
-    EXPECT_EQ(RecCount, 2);
+    fs::create_directory(file_.name);
+    EXPECT_EQ(loadError(file_), "File access denied");
+    EXPECT_EQ(file_.recCount, 2);
 }
 
 TEST_F(ReminderTableTest, ReadOnlyDataFileIsNotReplaced)
 {
-    WriteDataFile(records(2));
-    const std::string before = ReadFile(DataFileName);
-    fs::permissions(DataFileName, fs::perms::owner_read | fs::perms::group_read);
-    FillTable(records(3));
+    WriteDataFile(records(2), file_);
+    const std::string before = ReadFile(file_.name);
+    fs::permissions(file_.name, fs::perms::owner_read | fs::perms::group_read);
+    FillTable(records(3), file_);
     try {
-        SaveReminders();
+        file_.save();
         FAIL() << "saved over a read-only file";
     } catch (const EInOutError& e) {
         EXPECT_EQ(std::string(e.what()), "File access denied");
     }
-    EXPECT_EQ(ReadFile(DataFileName), before);
-    EXPECT_EQ(fs::status(DataFileName).permissions(), fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(ReadFile(file_.name), before);
+    EXPECT_EQ(fs::status(file_.name).permissions(), fs::perms::owner_read | fs::perms::group_read);
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);  // no temp file left
 }
 
@@ -242,10 +241,10 @@ TEST_F(ReminderTableTest, SaveKeepsPermissionsAndSymbolicLinks)
     fs::create_directory("real");
     WriteFile("real/data.bin", "");
     fs::permissions("real/data.bin", fs::perms::owner_read | fs::perms::owner_write);
-    fs::create_symlink("real/data.bin", DataFileName);
-    FillTable(records(2));
-    SaveReminders();
-    EXPECT_TRUE(fs::is_symlink(DataFileName));
+    fs::create_symlink("real/data.bin", file_.name);
+    FillTable(records(2), file_);
+    file_.save();
+    EXPECT_TRUE(fs::is_symlink(file_.name));
     EXPECT_EQ(fs::file_size("real/data.bin"), 2 * RecordSize);
     EXPECT_EQ(fs::status("real/data.bin").permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(std::distance(fs::directory_iterator("real"), fs::directory_iterator()), 1);
@@ -253,9 +252,9 @@ TEST_F(ReminderTableTest, SaveKeepsPermissionsAndSymbolicLinks)
 
 TEST_F(ReminderTableTest, SaveIntoAMissingDirectoryFailsAndWritesNothing)
 {
-    DataFileName = "missing/Quorvdat.Dat";
-    FillTable(records(1));
-    EXPECT_THROW(SaveReminders(), EInOutError);
+    file_.name = "missing/Quorvdat.Dat";
+    FillTable(records(1), file_);
+    EXPECT_THROW(file_.save(), EInOutError);
     EXPECT_FALSE(fs::exists("missing"));
 }
 
@@ -264,13 +263,13 @@ TEST_F(ReminderTableTest, CreateReminderFillsTheDefaults)
     SetTodayForTesting(MakeDate(2025, 1, 5));
     // Still 0, as after a start-up that failed: the new record gets the program's own version.
     Common::DataVersion = 0;
-    FillTable(records(1));
-    Reminders[2].Notes = "leftover";
-    Reminders[2].WeekDays[3] = 1;
-    ASSERT_TRUE(CreateReminder());
-    EXPECT_EQ(RecCount, 2);
-    EXPECT_EQ(CurRec, 2);
-    const TReminderRec& r = Reminders[2];
+    FillTable(records(1), file_);
+    file_.table[2].Notes = "leftover";
+    file_.table[2].WeekDays[3] = 1;
+    ASSERT_TRUE(file_.create());
+    EXPECT_EQ(file_.recCount, 2);
+    EXPECT_EQ(file_.curRec, 2);
+    const TReminderRec& r = file_.table[2];
     EXPECT_EQ(r.Deleted, 0);
     EXPECT_EQ(r.RecVersion, 3);
     EXPECT_EQ(r.ReminderText.str(), "Enter new text here");
@@ -285,19 +284,19 @@ TEST_F(ReminderTableTest, CreateReminderFillsTheDefaults)
         EXPECT_FALSE(r.WeekDays.isOn(i));
     for (int d = 1; d <= 31; ++d)
         EXPECT_FALSE(r.MonthDays.isOn(d));
-    EXPECT_FALSE(fs::exists(DataFileName));   // not saved until the add form stores it
+    EXPECT_FALSE(fs::exists(file_.name));   // not saved until the add form stores it
 }
 
 TEST_F(ReminderTableTest, FullTableRefusesANewReminder)
 {
-    FillTable(records(999));
-    CurRec = 7;
-    EXPECT_TRUE(CreateReminder());
-    EXPECT_EQ(RecCount, 1000);
-    CurRec = 7;
-    EXPECT_FALSE(CreateReminder());
-    EXPECT_EQ(RecCount, 1000);
-    EXPECT_EQ(CurRec, 7);
+    FillTable(records(999), file_);
+    file_.curRec = 7;
+    EXPECT_TRUE(file_.create());
+    EXPECT_EQ(file_.recCount, 1000);
+    file_.curRec = 7;
+    EXPECT_FALSE(file_.create());
+    EXPECT_EQ(file_.recCount, 1000);
+    EXPECT_EQ(file_.curRec, 7);
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "We have reached the maximum number of records. I can add no more. Sorry.");
 }

@@ -77,7 +77,7 @@ TEST(SharedFolder, NoLinkOrFileAnotherUserPlantedIsFollowedOrReplaced)
         GTEST_SKIP() << "useradd could not make a second user account";
 
     ScratchDirectory scratch;
-    DataFileName = std::string(DefaultDataFileName);
+    const FreshProgramData programData;
     fs::create_directory("home");
     WriteFile("home/.bash_logout", "# the victim's own file\n");
     fs::create_directory("shared");

@@ -119,9 +119,7 @@ class FaultInjection : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DataFileName = std::string(DefaultDataFileName);
         Common::DataVersion = 0;
-        RecCount = 0;
     }
     void TearDown() override
     {
@@ -129,7 +127,8 @@ protected:
     }
 
     ScratchDirectory dir;
-    RecordingHost<ProgramEnded> host;
+    DataFile dataFile;
+    RecordingHost<ProgramEnded> host{dataFile};
     std::vector<std::string>& messages = host.messages;
 };
 
@@ -142,24 +141,24 @@ TEST_F(FaultInjection, DiskFullDuringSaveKeepsThePreviousFileWhole)
     const long long cases[] = {0, 1, 383, 384, 2 * 384 + 10, 4 * 384 - 1};
     for (long long room : cases) {
         SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
-        WriteFile(DataFileName, old);
-        const RunResult run = runDriver({"change", DataFileName}, {{"LD_PRELOAD", WRITE_FAIL_SHIM},
+        WriteFile(dataFile.name, old);
+        const RunResult run = runDriver({"change", dataFile.name}, {{"LD_PRELOAD", WRITE_FAIL_SHIM},
                                                                     {"QUORVEL_DISK_BYTES", std::to_string(room)},
                                                                     {"ASAN_OPTIONS", asanOptionsWithShim()}});
         EXPECT_EQ(run.output, "Disk full\n");
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{
-                                            {(dir.path() / DataFileName).string(), old}}))
+                                            {(dir.path() / dataFile.name).string(), old}}))
             << "the old file must stay byte for byte, with no temporary file beside it";
     }
 
     // With room to spare the same run saves, so the cases above did reach the write.
-    WriteFile(DataFileName, old);
-    const RunResult run = runDriver({"change", DataFileName}, {{"LD_PRELOAD", WRITE_FAIL_SHIM},
+    WriteFile(dataFile.name, old);
+    const RunResult run = runDriver({"change", dataFile.name}, {{"LD_PRELOAD", WRITE_FAIL_SHIM},
                                                                 {"QUORVEL_DISK_BYTES", "4096"},
                                                                 {"ASAN_OPTIONS", asanOptionsWithShim()}});
     EXPECT_EQ(run.output, "Saved\n");
-    EXPECT_EQ(ReadFile(DataFileName).size(), 4 * RecordSize);
+    EXPECT_EQ(ReadFile(dataFile.name).size(), 4 * RecordSize);
 }
 
 TEST_F(FaultInjection, KilledWhileSavingLeavesTheOldOrTheNewFile)
@@ -168,13 +167,13 @@ TEST_F(FaultInjection, KilledWhileSavingLeavesTheOldOrTheNewFile)
     const std::string full = RecordBytes(someRecords(MaxReminders, "Many"));
     WriteFile("few.bin", small);
     WriteFile("many.bin", full);
-    WriteFile(DataFileName, small);
+    WriteFile(dataFile.name, small);
 
     std::mt19937 random(20250105);   // fixed start, so a failing run repeats
     std::uniform_int_distribution<int> delayMicroseconds(0, 30000);
     int sawSmall = 0, sawFull = 0;
     for (int kill = 0; kill < 40; ++kill) {
-        const Child child = startDriver({"alternate", DataFileName, "few.bin", "many.bin"}, {});
+        const Child child = startDriver({"alternate", dataFile.name, "few.bin", "many.bin"}, {});
         char ready[6] = {};
         ASSERT_EQ(::read(child.output, ready, sizeof ready), ssize_t(sizeof ready)) << "driver did not start";
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
@@ -182,7 +181,7 @@ TEST_F(FaultInjection, KilledWhileSavingLeavesTheOldOrTheNewFile)
         ::waitpid(child.pid, nullptr, 0);
         ::close(child.output);
 
-        const std::string now = ReadFile(DataFileName);
+        const std::string now = ReadFile(dataFile.name);
         ASSERT_TRUE(now == small || now == full)
             << "after kill " << kill << " the data file holds " << now.size() << " bytes of neither content";
         (now == small ? sawSmall : sawFull)++;
@@ -193,47 +192,47 @@ TEST_F(FaultInjection, KilledWhileSavingLeavesTheOldOrTheNewFile)
     // Whatever a killed save left is recognisably ours, and the next save removes it.
     for (const auto& entry : fs::directory_iterator(dir.path())) {
         const std::string name = entry.path().filename().string();
-        if (name != DataFileName && name != "few.bin" && name != "many.bin") {
+        if (name != dataFile.name && name != "few.bin" && name != "many.bin") {
             EXPECT_TRUE(name.starts_with(".Quorvdat.Dat.quorvel-save-")) << name;
         }
     }
-    FillTable(someRecords(1, "After"));
-    SaveReminders();
+    FillTable(someRecords(1, "After"), dataFile);
+    dataFile.save();
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
 }
 
 TEST_F(FaultInjection, UnreadableFileIsNotReplacedByWhatLittleWasRead)
 {
     const std::string saved = RecordBytes(someRecords(20, "Saved"));
-    WriteFile(DataFileName, saved);
-    const RunResult run = runDriver({"add", DataFileName}, {{"LD_PRELOAD", WRITE_FAIL_SHIM},
+    WriteFile(dataFile.name, saved);
+    const RunResult run = runDriver({"add", dataFile.name}, {{"LD_PRELOAD", WRITE_FAIL_SHIM},
                                                              {"QUORVEL_READ_FAILS", "1"},
                                                              {"ASAN_OPTIONS", asanOptionsWithShim()}});
     // The load fails, and so does the copy the save must keep first: the file stays.
     EXPECT_EQ(run.output, "I/O error 5\nI/O error 5\n");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{{(dir.path() / DataFileName).string(), saved}}));
+    EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{{(dir.path() / dataFile.name).string(), saved}}));
 }
 
 TEST_F(FaultInjection, TheDamagedFilesCopyIsAnnouncedOnlyOnceTheSaveHasSucceeded)
 {
     const std::string damaged = RecordBytes(someRecords(2, "Saved")) + std::string(100, 'x');
-    WriteFile(DataFileName, damaged);
+    WriteFile(dataFile.name, damaged);
     // Room for the copy, none for the save after it.
-    const RunResult full = runDriver({"add", DataFileName}, {{"LD_PRELOAD", WRITE_FAIL_SHIM},
+    const RunResult full = runDriver({"add", dataFile.name}, {{"LD_PRELOAD", WRITE_FAIL_SHIM},
                                                               {"QUORVEL_DISK_BYTES", std::to_string(damaged.size())},
                                                               {"ASAN_OPTIONS", asanOptionsWithShim()}});
     EXPECT_EQ(full.output, "Read beyond end of file\nDisk full\n");
     EXPECT_EQ(full.exitCode, 1);
     EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{
-                                        {(dir.path() / DataFileName).string(), damaged},
+                                        {(dir.path() / dataFile.name).string(), damaged},
                                         {(dir.path() / "Quorvdat.Dat.damaged").string(), damaged}}));
 
-    const RunResult saved = runDriver({"add", DataFileName}, {});
+    const RunResult saved = runDriver({"add", dataFile.name}, {});
     EXPECT_EQ(saved.output, "Read beyond end of file\nMessage: The data file could not be read completely. A copy of "
                             "it as it was is kept in " + (dir.path() / "Quorvdat.Dat.damaged.1").string()
                                 + "; the data file itself now holds the reminders the list shows.\nSaved\n");
-    EXPECT_EQ(ReadFile(DataFileName).size(), 3 * RecordSize);
+    EXPECT_EQ(ReadFile(dataFile.name).size(), 3 * RecordSize);
 }
 
 TEST_F(FaultInjection, DamagedOrUnusableDataFilesGetTheirMessageAndStayAsTheyAre)
@@ -259,24 +258,26 @@ TEST_F(FaultInjection, DamagedOrUnusableDataFilesGetTheirMessageAndStayAsTheyAre
     };
     constexpr int Untouched = -1, NotLooked = -2;
     const Case cases[] = {
-        {"read-only file, save", [&] { WriteDataFile(saved); fs::permissions(DataFileName, fs::perms::owner_read); },
+        {"read-only file, save",
+         [&] { WriteDataFile(saved, dataFile); fs::permissions(dataFile.name, fs::perms::owner_read); },
          true, 0, "File access denied", "", Untouched},
-        {"read-only file, load", [&] { WriteDataFile(saved); fs::permissions(DataFileName, fs::perms::owner_read); },
+        {"read-only file, load",
+         [&] { WriteDataFile(saved, dataFile); fs::permissions(dataFile.name, fs::perms::owner_read); },
          false, 3, "", "", 2},
-        {"directory, load", [] { fs::create_directory(DataFileName); }, false, 0, "File access denied", "", Untouched},
-        {"directory, save", [] { fs::create_directory(DataFileName); }, true, 0, "File access denied", "", Untouched},
+        {"directory, load", [&] { fs::create_directory(dataFile.name); }, false, 0, "File access denied", "", Untouched},
+        {"directory, save", [&] { fs::create_directory(dataFile.name); }, true, 0, "File access denied", "", Untouched},
         {"missing, load", [] {}, false, 0, "File not found", "", Untouched},
-        {"length not a multiple of 384", [&] { WriteFile(DataFileName, RecordBytes(saved) + std::string(100, 'x')); },
+        {"length not a multiple of 384", [&] { WriteFile(dataFile.name, RecordBytes(saved) + std::string(100, 'x')); },
          false, 3, "Read beyond end of file", "", 2},
-        {"garbage, first load", [&] { WriteFile(DataFileName, garbage); }, false, 0, "", "", 3},
-        {"garbage, later load", [&] { WriteFile(DataFileName, garbage); }, false, 3, "", std::string(WrongVersionMessage), NotLooked},
-        {"1000 records and 100 bytes", [&] { WriteFile(DataFileName, full + std::string(100, 'x')); },
+        {"garbage, first load", [&] { WriteFile(dataFile.name, garbage); }, false, 0, "", "", 3},
+        {"garbage, later load", [&] { WriteFile(dataFile.name, garbage); }, false, 3, "", std::string(WrongVersionMessage), NotLooked},
+        {"1000 records and 100 bytes", [&] { WriteFile(dataFile.name, full + std::string(100, 'x')); },
          false, 3, "Read beyond end of file", "", MaxReminders},
-        {"1001 records", [&] { WriteFile(DataFileName, full + RecordBytes(someRecords(1, "More"))); },
+        {"1001 records", [&] { WriteFile(dataFile.name, full + RecordBytes(someRecords(1, "More"))); },
          false, 3, "", std::string(TooManyRecordsMessage), NotLooked},
-        {"1001st record of a wrong version", [&] { WriteFile(DataFileName, full + RecordBytes(oneTooOld)); },
+        {"1001st record of a wrong version", [&] { WriteFile(dataFile.name, full + RecordBytes(oneTooOld)); },
          false, 3, "", std::string(WrongVersionMessage), NotLooked},
-        {"garbage cut short", [&] { WriteFile(DataFileName, garbage.substr(0, garbage.size() - 1)); },
+        {"garbage cut short", [&] { WriteFile(dataFile.name, garbage.substr(0, garbage.size() - 1)); },
          false, 0, "Read beyond end of file", "", 2},
     };
 
@@ -287,16 +288,16 @@ TEST_F(FaultInjection, DamagedOrUnusableDataFilesGetTheirMessageAndStayAsTheyAre
         messages.clear();
         c.prepare();
         const auto before = snapshot(scratch.path());
-        FillTable(inMemory);
+        FillTable(inMemory, dataFile);
         Common::DataVersion = c.dataVersion;
 
         std::string error;
         bool ended = false;
         try {
             if (c.save)
-                SaveReminders();
+                dataFile.save();
             else
-                LoadReminders();
+                dataFile.load();
         } catch (const EInOutError& e) {
             error = e.what();
         } catch (const ProgramEnded&) {
@@ -308,16 +309,17 @@ TEST_F(FaultInjection, DamagedOrUnusableDataFilesGetTheirMessageAndStayAsTheyAre
                                                    : std::vector<std::string>{c.fatalMessage});
         EXPECT_EQ(snapshot(scratch.path()), before) << "the file on disk changed";
         if (c.recCountAfter == Untouched) {
-            EXPECT_EQ(RecCount, int(inMemory.size()));
-            EXPECT_EQ(std::memcmp(Reminders.data(), inMemory.data(), inMemory.size() * RecordSize), 0);
+            EXPECT_EQ(dataFile.recCount, int(inMemory.size()));
+            EXPECT_EQ(std::memcmp(dataFile.table.data(), inMemory.data(), inMemory.size() * RecordSize), 0);
         } else if (c.recCountAfter != NotLooked) {
             // Whole records are loaded as they stand in the file.
             const std::string file = before.begin()->second;
-            EXPECT_EQ(RecCount, c.recCountAfter);
-            EXPECT_EQ(std::memcmp(Reminders.data(), file.data(), std::size_t(RecCount) * RecordSize), 0);
+            EXPECT_EQ(dataFile.recCount, c.recCountAfter);
+            EXPECT_EQ(std::memcmp(dataFile.table.data(), file.data(), std::size_t(dataFile.recCount) * RecordSize), 0);
             // The slot after them keeps what it held, even where a damaged tail was read.
-            if (RecCount < int(inMemory.size())) {
-                EXPECT_EQ(std::memcmp(&Reminders[RecCount + 1], &inMemory[std::size_t(RecCount)], RecordSize), 0);
+            if (dataFile.recCount < int(inMemory.size())) {
+                EXPECT_EQ(std::memcmp(&dataFile.table[dataFile.recCount + 1],
+                                      &inMemory[std::size_t(dataFile.recCount)], RecordSize), 0);
             }
         }
     }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -76,14 +77,15 @@ inline std::string ReadFile(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void WriteDataFile(const std::vector<Common::TReminderRec>& records)
+inline void WriteDataFile(const std::vector<Common::TReminderRec>& records,
+                          const Common::DataFile& file = Common::ProgramData)
 {
-    WriteFile(Common::DataFileName, RecordBytes(records));
+    WriteFile(file.name, RecordBytes(records));
 }
 
-inline std::vector<Common::TReminderRec> ReadDataFile()
+inline std::vector<Common::TReminderRec> ReadDataFile(const Common::DataFile& file = Common::ProgramData)
 {
-    const std::string bytes = ReadFile(Common::DataFileName);
+    const std::string bytes = ReadFile(file.name);
     std::vector<Common::TReminderRec> records(bytes.size() / sizeof(Common::TReminderRec));
     if (!records.empty())   // an empty vector's data() may be null, which memcpy must not get
         std::memcpy(records.data(), bytes.data(), records.size() * sizeof(Common::TReminderRec));
@@ -105,12 +107,36 @@ public:
 };
 
 // Puts records into slots 1..N of the table.
-inline void FillTable(const std::vector<Common::TReminderRec>& records)
+inline void FillTable(const std::vector<Common::TReminderRec>& records,
+                      Common::DataFile& file = Common::ProgramData)
 {
-    Common::RecCount = 0;
+    file.recCount = 0;
     for (const auto& r : records)
-        Common::Reminders[++Common::RecCount] = r;
+        file.table[++file.recCount] = r;
 }
+
+// For code that works on the program's one data file: while this object lives, that file is a
+// freshly made one, so that a test inherits nothing another left in it (slots, name, what was
+// last seen on disk, a load that was not complete). It keeps the host it had. A data file can
+// be neither copied nor moved, so the one before cannot be put back: at the end the file is
+// made fresh again. Make this before any host layer, so that the layer is over the fresh file.
+class FreshProgramData {
+public:
+    FreshProgramData() { renew(); }
+    ~FreshProgramData() { renew(); }
+    FreshProgramData(const FreshProgramData&) = delete;
+    FreshProgramData& operator=(const FreshProgramData&) = delete;
+
+private:
+    // The names over the program's file (Reminders, RecCount ...) refer to it, so it is made
+    // anew in its own place. noexcept: a failure between the two would leave no file at all.
+    static void renew() noexcept
+    {
+        Common::DataFileHost* const host = Common::ProgramData.host();
+        std::destroy_at(&Common::ProgramData);
+        std::construct_at(&Common::ProgramData, host);
+    }
+};
 
 // A fresh empty directory that is the current directory while the object lives.
 class ScratchDirectory {

@@ -81,9 +81,6 @@ protected:
         Gui::SetModalDriverForTesting(nullptr);
         // A real print dialog would wait for a user; tests that print give their own answer.
         Gui::SetPrintDialogAnswerForTesting(Gui::PrintDialogAnswer::Cancelled());
-        Common::RecCount = 0;
-        Common::CurRec = 0;
-        Common::DataFileName = std::string(Common::DefaultDataFileName);
         Common::DataVersion = 0;
         Common::EditCancelled = Common::DelResult = Common::CurResult = 0;
     }
@@ -101,6 +98,7 @@ private:
     public:
         void EndProgram() override { throw ProgramEnded(); }
     };
+    FreshProgramData programData_;
     FatalChecksThrow fatalChecksThrow_;
 };
 
