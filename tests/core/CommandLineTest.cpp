@@ -69,6 +69,20 @@ TEST(NamesConsoleCommand, TheCalendarCommandsTooUpToADoubleDash)
     EXPECT_FALSE(Quorvdat::NamesConsoleCommand(4, afterDoubleDash));
 }
 
+// RefuseUnknownOption on argv: refused with exactly the line `said`, or not at all when it is empty.
+void ExpectRefusal(const std::vector<const char*>& argv, const std::string& said)
+{
+    std::ostringstream err;
+    const auto code = Quorvdat::RefuseUnknownOption(int(argv.size()), argv.data(), err);
+    EXPECT_EQ(code.has_value(), !said.empty());
+    if (!said.empty()) {
+        // The program makes its console streams for the refusal.
+        EXPECT_TRUE(Quorvdat::NamesConsoleCommand(int(argv.size()), argv.data()));
+        EXPECT_EQ(*code, 2);
+        EXPECT_EQ(err.str(), said);
+    }
+}
+
 TEST(RefuseUnknownOption, OnlyLongOptionsNeitherQuorvelNorQtKnows)
 {
     const struct {
@@ -86,15 +100,7 @@ TEST(RefuseUnknownOption, OnlyLongOptionsNeitherQuorvelNorQtKnows)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argv.back());
-        std::ostringstream err;
-        const auto code = Quorvdat::RefuseUnknownOption(int(c.argv.size()), c.argv.data(), err);
-        EXPECT_EQ(code.has_value(), c.refused != nullptr);
-        if (c.refused) {
-            // The program makes its console streams for the refusal.
-            EXPECT_TRUE(Quorvdat::NamesConsoleCommand(int(c.argv.size()), c.argv.data()));
-            EXPECT_EQ(*code, 2);
-            EXPECT_EQ(err.str(), std::string("quorvel: unknown option ") + c.refused + " (quorvel --help lists them)\n");
-        }
+        ExpectRefusal(c.argv, c.refused ? std::string("quorvel: unknown option ") + c.refused + " (quorvel --help lists them)\n" : "");
     }
 }
 
@@ -113,14 +119,7 @@ TEST(RefuseUnknownOption, TheSyncsOwnOptionsWithoutSyncAreRefusedInsteadOfOpenin
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argv[1]);
-        std::ostringstream err;
-        const auto code = Quorvdat::RefuseUnknownOption(int(c.argv.size()), c.argv.data(), err);
-        EXPECT_EQ(code.has_value(), c.refused != nullptr);
-        if (c.refused) {
-            EXPECT_TRUE(Quorvdat::NamesConsoleCommand(int(c.argv.size()), c.argv.data()));
-            EXPECT_EQ(*code, 2);
-            EXPECT_EQ(err.str(), std::string("quorvel: ") + c.refused + " works only with --sync (quorvel --help lists them)\n");
-        }
+        ExpectRefusal(c.argv, c.refused ? std::string("quorvel: ") + c.refused + " works only with --sync (quorvel --help lists them)\n" : "");
     }
 }
 
@@ -144,14 +143,7 @@ TEST(RefuseUnknownOption, TwoCommandsAreRefusedAsOnlyTheFirstWouldRun)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argv[1] + std::string(" ") + c.argv.back());
-        std::ostringstream err;
-        const auto code = Quorvdat::RefuseUnknownOption(int(c.argv.size()), c.argv.data(), err);
-        EXPECT_EQ(code.has_value(), c.said != nullptr);
-        if (c.said) {
-            EXPECT_TRUE(Quorvdat::NamesConsoleCommand(int(c.argv.size()), c.argv.data()));
-            EXPECT_EQ(*code, 2);
-            EXPECT_EQ(err.str(), std::string(c.said) + ": give one command at a time (quorvel --help lists them)\n");
-        }
+        ExpectRefusal(c.argv, c.said ? std::string(c.said) + ": give one command at a time (quorvel --help lists them)\n" : "");
     }
 }
 

@@ -159,6 +159,20 @@ protected:
         FAIL() << "no event " << from.toStdString() << " on the server";
     }
 
+    // The first reminder, "Rent", synced and then renamed both on the server and here, so that
+    // the next sync finds it changed on both sides; `alsoHere` is added here besides.
+    void renameRentOnBothSides(const std::vector<Common::TReminderRec>& alsoHere = {})
+    {
+        answerDialog(base());
+        choose("mnuSyncWithCalendar");
+        takeBoxes();
+        editThere(QStringLiteral("Rent"), QStringLiteral("Rent (phone)"));
+        std::vector<Common::TReminderRec> here = ReadDataFile();
+        here[0].ReminderText = "Rent (here)";
+        here.insert(here.end(), alsoHere.begin(), alsoHere.end());
+        WriteDataFile(here);
+    }
+
     Unit1::TfrmGrid* window = nullptr;
     QProcess server_;
     quint16 port_ = 0;
@@ -196,14 +210,7 @@ TEST_F(CalendarSyncTest, FirstSyncFromTheMenuSendsEveryReminderAndSyncNowThenCha
 TEST_F(CalendarSyncTest, AConflictOffersTheThreeChoicesAndKeepBothListsBoth)
 {
     open({MakeRecord({.text = "Rent"}), MakeRecord({.text = "Oil"})});
-    answerDialog(base());
-    choose("mnuSyncWithCalendar");
-    takeBoxes();
-    editThere(QStringLiteral("Rent"), QStringLiteral("Rent (phone)"));
-    std::vector<Common::TReminderRec> here = ReadDataFile();
-    here[0].ReminderText = "Rent (here)";
-    here.push_back(MakeRecord({.text = "Gas"}));
-    WriteDataFile(here);
+    renameRentOnBothSides({MakeRecord({.text = "Gas"})});
 
     Gui::MessageBoxScript::answerChoice(2);   // keep both
     choose("mnuSyncNow");
@@ -252,13 +259,7 @@ TEST_F(CalendarSyncTest, WhatASyncChangedHereIsTakenBackByCtrlZ)
 TEST_F(CalendarSyncTest, TheConflictsChoicesCanBeMadeFromTheKeyboard)
 {
     open({MakeRecord({.text = "Rent"})});
-    answerDialog(base());
-    choose("mnuSyncWithCalendar");
-    takeBoxes();
-    editThere(QStringLiteral("Rent"), QStringLiteral("Rent (phone)"));
-    std::vector<Common::TReminderRec> here = ReadDataFile();
-    here[0].ReminderText = "Rent (here)";
-    WriteDataFile(here);
+    renameRentOnBothSides();
 
     QStringList offered;
     QTimer poll;
