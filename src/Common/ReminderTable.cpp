@@ -212,6 +212,15 @@ std::string DataFile::liveRecords() const
     return bytes;
 }
 
+std::string_view DataFile::liveRecords(std::string& copy) const
+{
+    const std::span<const TReminderRec> used = usedSlots();
+    if (std::none_of(used.begin(), used.end(), [](const TReminderRec& r) { return r.isDeleted(); }))
+        return {reinterpret_cast<const char*>(used.data()), used.size_bytes()};
+    copy = liveRecords();
+    return copy;
+}
+
 bool DataFile::liveRecordsAre(std::string_view records) const
 {
     std::size_t at = 0;
@@ -249,7 +258,8 @@ void DataFile::save()
     }
     AssignIdentities({table.data(), std::size_t(recCount)});
     const std::string keptCopy = seen_.keptCopy;
-    const FileIdentity written = writer.replace(liveRecords());
+    std::string copy;
+    const FileIdentity written = writer.replace(liveRecords(copy));
     seen_ = Seen{};
     seen_.name = absolute;
     seen_.identity = written;

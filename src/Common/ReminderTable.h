@@ -137,6 +137,9 @@ public:
 
     // The live slots as whole records, in slot order: what the file holds after a save.
     std::string liveRecords() const;
+    // The same without a copy where no used slot is marked deleted (the table's own bytes, good
+    // until it changes); otherwise copied into `copy`.
+    std::string_view liveRecords(std::string& copy) const;
     // Whether liveRecords() would give `records`, without making a copy of the table.
     bool liveRecordsAre(std::string_view records) const;
     // Slots 1..N become the N whole records of `records`, as liveRecords gives them.

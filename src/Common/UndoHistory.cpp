@@ -13,23 +13,38 @@ void UndoHistory::restart(std::string records)
     records_ = std::move(records);
 }
 
-void UndoHistory::push(std::string what, std::string records)
+namespace {
+
+// The bytes, in whole records and at most `limit` of them, that are the same at a and b: from
+// there on, or back from there when `back`. A block at a time first, as a change touches few.
+std::size_t sameRecords(const char* a, const char* b, std::size_t limit, bool back)
+{
+    std::size_t same = 0;
+    const auto equal = [&](std::size_t size) {
+        return back ? std::memcmp(a - same - size, b - same - size, size) == 0
+                    : std::memcmp(a + same, b + same, size) == 0;
+    };
+    for (const std::size_t size : {64 * RecordSize, RecordSize})
+        while (same + size <= limit && equal(size))
+            same += size;
+    return same;
+}
+
+} // namespace
+
+void UndoHistory::push(std::string what, std::string_view records)
 {
     // The whole records both ends share are not the change's.
-    const auto same = [&](std::size_t a, std::size_t b) {
-        return std::memcmp(records_.data() + a, records.data() + b, RecordSize) == 0;
-    };
     const std::size_t shorter = std::min(records_.size(), records.size());
-    std::size_t head = 0;
-    while (head + RecordSize <= shorter && same(head, head))
-        head += RecordSize;
-    std::size_t tail = 0;
-    while (head + tail + RecordSize <= shorter
-           && same(records_.size() - tail - RecordSize, records.size() - tail - RecordSize))
-        tail += RecordSize;
-    steps_.push_back({std::move(what), head, records_.substr(head, records_.size() - head - tail),
-                      records.size() - head - tail});
-    records_ = std::move(records);
+    const std::size_t head = sameRecords(records_.data(), records.data(), shorter, false);
+    if (head == records_.size() && head == records.size())
+        return;
+    const std::size_t tail =
+        sameRecords(records_.data() + records_.size(), records.data() + records.size(), shorter - head, true);
+    const std::size_t beforeSize = records_.size() - head - tail;
+    const std::size_t afterSize = records.size() - head - tail;
+    steps_.push_back({std::move(what), head, records_.substr(head, beforeSize), afterSize});
+    records_.replace(head, beforeSize, records.substr(head, afterSize));
     if (steps_.size() > MaxSteps)
         steps_.pop_front();
 }

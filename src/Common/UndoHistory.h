@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <string_view>
 
 namespace Common {
 
@@ -22,8 +23,8 @@ public:
     void restart(std::string records);
     // The file holds `records` after the change named `what` ("Acknowledge") from records().
     // A step keeps only the whole records the change replaced: an acknowledge one record, a
-    // sort or an import as many as the file holds.
-    void push(std::string what, std::string records);
+    // sort or an import as many as the file holds. Records the same as records() are no step.
+    void push(std::string what, std::string_view records);
     bool empty() const { return steps_.empty(); }
     // The name of the change the next undo takes back; empty when there is none.
     std::string nextWhat() const;

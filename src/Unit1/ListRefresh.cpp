@@ -16,6 +16,8 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace Unit1 {
@@ -63,6 +65,7 @@ private:
 std::vector<int> liveSlots()
 {
     std::vector<int> live;
+    live.reserve(std::size_t(Common::RecCount));
     for (int slot = 1; slot <= Common::RecCount; ++slot)
         if (!Common::Reminders[slot].isDeleted())
             live.push_back(slot);
@@ -147,14 +150,15 @@ void TfrmGrid::Refresh(const ListRefresh& change)
         ShowReminderList();
     }
 
-    // The change is one more step to take back; a change of the file that no command of
-    // ours made came from outside, and the steps no longer fit the file.
-    if (!Common::ProgramData.liveRecordsAre(undo_.records())) {
-        if (change.undo)
-            undo_.push(change.undo, Common::ProgramData.liveRecords());
-        else
-            undo_.restart(Common::ProgramData.liveRecords());
-    }
+    // The change is one more step to take back (the table compared in place, only what the
+    // change replaced copied); a change of the file that no command of ours made came from
+    // outside, and the steps no longer fit the file.
+    std::string copy;
+    const std::string_view live = Common::ProgramData.liveRecords(copy);
+    if (change.undo)
+        undo_.push(change.undo, live);
+    else if (live != undo_.records())
+        undo_.restart(std::string(live));
 
     if (change.row > 0) {
         // The list may have lost its last row.
