@@ -100,6 +100,15 @@ void ReminderTable::takeRead(int count)
         std::memcpy(read_->data() + n, slots_->data() + n, (MaxReminders - n) * RecordSize);
         std::swap(slots_, read_);
     }
+    if (!keepSpare_)
+        read_.reset();
+}
+
+void ReminderTable::keepSpareStorage(bool keep)
+{
+    keepSpare_ = keep;
+    if (!keep)
+        read_.reset();
 }
 
 bool FileExists(const std::string& name)

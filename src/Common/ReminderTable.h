@@ -39,6 +39,10 @@ public:
     // they held. Moves whichever is smaller, the records or the slots after them, so that a
     // full table is taken over with no copy.
     void takeRead(int count);
+    // Whether the storage a load leaves over is kept for the next load to read into (the
+    // default: no fresh pages to fault in), or given back at once, so that a program that
+    // loads seldom holds one table in memory and not two.
+    void keepSpareStorage(bool keep);
 
 private:
     using Storage = std::array<TReminderRec, MaxReminders + 1>;
@@ -51,6 +55,7 @@ private:
 
     StoragePtr slots_;
     StoragePtr read_;   // made at the first load
+    bool keepSpare_ = true;
 };
 
 inline constexpr std::string_view DefaultDataFileName = "Quorvdat.Dat";

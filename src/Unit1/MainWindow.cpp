@@ -349,6 +349,8 @@ void TfrmGrid::FormCreate(const QStringList& arguments)
             endProgram = Unit3::CommandLineCheck();
             return;
         }
+        // The window loads now and then, not in a loop: one table in memory is enough.
+        Common::Reminders.keepSpareStorage(false);
         Common::LoadRemindersIfPresent();
         TableLoaded();
         VInfoF::ReadVersionInfo();
