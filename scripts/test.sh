@@ -89,21 +89,35 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUORVEL_CORE_ONLY=ON -DQUORVEL_B
   -DQUORVEL_BUILD_TESTS=OFF "${strict[@]}"
 cmake --build build-fuzz -j"$jobs"
 seconds=${QUORVEL_FUZZ_SECONDS:-10}
-fuzzed=0
 artifacts=$PWD/build-fuzz/artifacts
 mkdir -p "$artifacts"
-for target in $(find build-fuzz/fuzz -maxdepth 1 -type f -executable -name 'fuzz_*' | sort); do
+# Each target runs single-threaded on a copy of its starting inputs, as many at once as there are
+# cores. A failed property or a sanitizer report stops the fuzzer with a non-zero status and
+# leaves the input in build-fuzz/artifacts/.
+fuzz() {
+  local target=$1 name work status=0
   name=$(basename "$target")
   work=$PWD/build-fuzz/corpus-run/$name
-  rm -rf "$work" && mkdir -p "$work"
-  cp fuzz/corpus/"$name"/* "$work"/
+  rm -rf "$work" && mkdir -p "$work" && cp fuzz/corpus/"$name"/* "$work"/ \
+    && "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+         -artifact_prefix="$artifacts/$name-" "$work" >"$logs/fuzz-$name.out" 2>&1 || status=$?
+  echo "$status" >"$logs/fuzz-$name.status"
+}
+targets=$(find build-fuzz/fuzz -maxdepth 1 -type f -executable -name 'fuzz_*' | sort)
+for target in $targets; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  fuzz "$target" &
+done
+wait
+fuzzed=0 fuzz_failed=
+for target in $targets; do
+  name=$(basename "$target")
   echo "-- $name for ${seconds}s"
-  # A failed property or a sanitizer report stops the fuzzer with a non-zero status and
-  # leaves the input in build-fuzz/artifacts/.
-  "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/$name-" "$work" 2>&1 | tail -n 12
+  tail -n 12 "$logs/fuzz-$name.out"
+  [ "$(cat "$logs/fuzz-$name.status")" = 0 ] || fuzz_failed+=" $name"
   fuzzed=$((fuzzed + 1))
 done
+[ -z "$fuzz_failed" ] || { echo "Fuzzing found a failure in:$fuzz_failed"; exit 1; }
 
 stage ""
 echo "== All stages took $SECONDS s"
