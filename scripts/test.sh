@@ -25,7 +25,13 @@ stage() {
 
 stage "Test suite"
 strict=(-DQUORVEL_ASSERTIONS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
-cmake -S . -B build-test -DQUORVEL_BUILD_TESTS=ON "${strict[@]}"
+# The test trees compile the program's layers in unity files; the package builds file by file, as
+# users build it, which also shows that each file includes what it uses.
+unity=(-DQUORVEL_UNITY_BUILD=ON)
+# Optimised once (-O1), which fortified calls and the optimiser's warnings need, and without
+# debug information, which nothing here reads: it builds in 60 % of the time of -O2 -g.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DQUORVEL_BUILD_TESTS=ON \
+  "${unity[@]}" "${strict[@]}"
 cmake --build build-test -j"$jobs"
 ctest --test-dir build-test --output-on-failure -j"$jobs" | tee "$logs/suite.log"
 
@@ -78,9 +84,10 @@ asan="halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_aft
 export ASAN_OPTIONS="$asan:suppressions=$PWD/scripts/asan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizer.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-# Debug: it builds in half the time of an optimised tree, and the sanitizers miss nothing at -O0.
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_BUILD_TESTS=ON -DQUORVEL_SANITIZE=ON \
-  "${strict[@]}"
+# Unoptimised: it builds in far less time than an optimised tree, and the sanitizers miss nothing
+# at -O0. Line tables (-g1) are all the debug information their reports read.
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQUORVEL_BUILD_TESTS=ON \
+  -DQUORVEL_SANITIZE=ON "${unity[@]}" "${strict[@]}"
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" | tee "$logs/sanitize.log"
 
