@@ -89,7 +89,8 @@ std::string_view syncOptionWithoutSync(int argc, const char* const argv[])
 }
 
 // The first two commands when the command line names more than one (the same one twice too):
-// only the first would run. --help and --version answer instead of any of them.
+// only the first would run. A first argument beginning with "C" (the check run) counts as one.
+// --help and --version answer instead of any of them.
 std::optional<std::pair<std::string_view, std::string_view>> twoCommands(int argc, const char* const argv[])
 {
     constexpr std::string_view commands[] = {"--notify", "--export-ics", "--import-ics", "--sync"};
@@ -108,6 +109,8 @@ std::optional<std::pair<std::string_view, std::string_view>> twoCommands(int arg
         else
             first = arg;
     }
+    if (!two && first && argc > 1 && (argv[1][0] == 'C' || argv[1][0] == 'c'))
+        two = {argv[1], *first};
     return two;
 }
 

@@ -134,12 +134,17 @@ TEST(RefuseUnknownOption, TwoCommandsAreRefusedAsOnlyTheFirstWouldRun)
         {{"quorvel", "--export-ics", "x", "--import-ics", "y", "--sync"}, "quorvel: --export-ics and --import-ics"},
         {{"quorvel", "C", "--sync", "--notify"}, "quorvel: --sync and --notify"},
         {{"quorvel", "--notify", "--notify"}, "quorvel: --notify twice"},
+        // The check run is asked for by its first argument.
+        {{"quorvel", "C", "--import-ics", "a.ics"}, "quorvel: C and --import-ics"},
+        {{"quorvel", "check", "--notify"}, "quorvel: check and --notify"},
         // One command with its own options, or the answer of --help or --version instead of any.
         {{"quorvel", "--sync", "--if-set"}, nullptr},
         {{"quorvel", "--sync", "https://h/", "--keep-both", "u1", "--keep-server", "u2", "--password-stdin"}, nullptr},
         {{"quorvel", "--export-ics", "x", "--import-ics", "y", "--help"}, nullptr},
         {{"quorvel", "--version", "--notify", "--sync"}, nullptr},
         {{"quorvel", "--export-ics", "x", "--", "--import-ics"}, nullptr},
+        {{"quorvel", "--import-ics", "Calendar.ics"}, nullptr},
+        {{"quorvel", "C"}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argv[1] + std::string(" ") + c.argv.back());

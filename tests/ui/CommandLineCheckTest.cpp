@@ -373,6 +373,7 @@ TEST_F(CommandLineCheckTest, TwoCommandsAtOnceGetOneLineAndExitCode2)
         {{"--import-ics", "a.ics", "--import-ics", "b.ics"}, "quorvel: --import-ics twice"},
         {{"--notify", "--export-ics", "out.ics"}, "quorvel: --notify and --export-ics"},
         {{"--export-ics", "out.ics", "--import-ics", "a.ics"}, "quorvel: --export-ics and --import-ics"},
+        {{"C", "--import-ics", "a.ics"}, "quorvel: C and --import-ics"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
