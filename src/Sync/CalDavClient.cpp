@@ -8,7 +8,9 @@
 #include <QNetworkRequest>
 #include <QXmlStreamReader>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace Sync {
 namespace {
@@ -326,12 +328,22 @@ QUrl CalDavClient::FindOrCreateCalendar(const QUrl& given)
                                      "</d:prop></d:propfind>");
         if (reply.status != 207)
             throw ESyncError(where(*home) + " lists no calendars: " + StatusLine(reply.status));
+        std::vector<QUrl> named;
         for (const DavResponse& r : parseMultistatus(reply.body, *home).responses)
             if (r.calendar && r.displayName == QLatin1String("Quorvel")) {
-                QUrl found = *home;
-                found.setPath(withSlash(r.href));
-                return found;
+                named.push_back(*home);
+                named.back().setPath(withSlash(r.href));
             }
+        if (named.size() == 1)
+            return named.front();
+        // Choosing one would leave the user's reminders split between them without a word.
+        if (named.size() > 1) {
+            std::string places;
+            for (const QUrl& place : named)
+                places += (places.empty() ? "" : ", ") + where(place);
+            throw ESyncError(where(*home) + " holds " + std::to_string(named.size())
+                             + " calendars named \"Quorvel\" (" + places + "): sync with one of them by its address");
+        }
         target = *home;
         target.setPath(withSlash(home->path(QUrl::FullyDecoded)) + QStringLiteral("quorvel/"));
     }

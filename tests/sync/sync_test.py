@@ -281,6 +281,28 @@ class SyncTest(unittest.TestCase):
         self.assertEqual(sorted(text_of(r) for r in records(os.path.join(other, "Quorvdat.Dat"))), self.texts_here())
         self.assertEqual(self.phone.events(), there)
 
+    def test_two_calendars_named_quorvel_on_the_server_are_named_and_neither_is_chosen(self):
+        import caldav
+        auth = {"username": USER, "password": PASSWORD} if SERVER == "radicale" else {}
+        client = caldav.DAVClient(url=self.server.base.replace(f"{USER}@", ""), **auth)
+        principal = client.principal()
+        for cal_id in ("first", "second"):
+            principal.make_calendar(name="Quorvel", cal_id=cal_id)
+        before = self.data_bytes()
+        run = self.sync(self.server.base, check=False)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertEqual(len(run.stderr.strip().splitlines()), 1, run.stderr)
+        self.assertIn('holds 2 calendars named "Quorvel"', run.stderr)
+        self.assertIn("/first/", run.stderr)
+        self.assertIn("/second/", run.stderr)
+        self.assertEqual(self.data_bytes(), before)
+        self.assertEqual([c.get_display_name() for c in principal.calendars()].count("Quorvel"), 2)
+        # Given one of them by its address, the sync goes ahead with that one.
+        first = next(c for c in principal.calendars() if str(c.url.path).rstrip("/").endswith("first"))
+        run = self.sync(self.server.base.rstrip("/") + str(first.url.path))
+        self.assertIn("3 added there", self.summary(run))
+        self.assertEqual(len(first.events()), 3)
+
     def test_a_file_without_identities_gets_them_saved_before_they_go_to_the_server(self):
         # As an older version wrote it: no identity in the record's spare bytes.
         write_records(self.data, [r[:77] + bytes(3) + r[80:382] + bytes(2) for r in records(self.data)])
