@@ -69,7 +69,10 @@ QList<Notice> history()
     QList<Notice> notices;
     for (const QJsonValue& v : all) {
         const QJsonObject n = v.toObject();
-        const auto field = [&n](const char* name) { return n[QLatin1String(name)].toObject()[u"data"]; };
+        // A value, not a reference into the object toObject() makes for the moment.
+        const auto field = [&n](const char* name) -> QJsonValue {
+            return n[QLatin1String(name)].toObject()[u"data"];
+        };
         notices.append({field("id").toInt(), field("appname").toString(), field("summary").toString(),
                         field("body").toString(), field("default_action_name").toString()});
     }

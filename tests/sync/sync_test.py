@@ -61,16 +61,36 @@ def free_port():
         return s.getsockname()[1]
 
 
+def listening(pid, port):
+    """Whether the process pid itself listens on the TCP port: a free port can be taken by
+    another test's server between free_port() and the bind, and then answers for ours."""
+    sockets = set()
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            link = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue
+        if link.startswith("socket:["):
+            sockets.add(link[len("socket:["):-1])
+    with open("/proc/net/tcp") as f:
+        for line in f.readlines()[1:]:
+            fields = line.split()
+            if fields[3] == "0A" and int(fields[1].split(":")[1], 16) == port and fields[9] in sockets:
+                return True
+    return False
+
+
 def wait_for_port(port, proc, seconds=20):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         if proc.poll() is not None:
             return False
         try:
-            socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
-            return True
-        except OSError:
-            time.sleep(0.05)
+            if listening(proc.pid, port):
+                return True
+        except OSError:   # ended just now
+            return False
+        time.sleep(0.05)
     return False
 
 
@@ -79,10 +99,19 @@ class Server:
 
     def __init__(self, kind, root):
         self.kind = kind
+        # A port another server took first makes ours end; it starts again on another.
+        for _ in range(3):
+            self.start(root)
+            if wait_for_port(self.port, self.proc):
+                return
+            self.stop()
+        raise RuntimeError(f"{kind} did not start")
+
+    def start(self, root):
         self.port = free_port()
         store = os.path.join(root, "store")
         log = open(os.path.join(root, "server.log"), "w")
-        if kind == "radicale":
+        if self.kind == "radicale":
             htpasswd = os.path.join(root, "htpasswd")
             with open(htpasswd, "w") as f:
                 f.write(f"{USER}:{PASSWORD}\n")
@@ -97,9 +126,7 @@ class Server:
             self.base = f"http://127.0.0.1:{self.port}/"
             self.collection = f"http://127.0.0.1:{self.port}/user/calendars/quorvel/"
         self.proc = subprocess.Popen(args, stdout=log, stderr=log, stdin=subprocess.DEVNULL)
-        if not wait_for_port(self.port, self.proc):
-            self.stop()
-            raise RuntimeError(f"{kind} did not start")
+        log.close()
 
     def stop(self):
         if self.proc.poll() is None:
