@@ -29,12 +29,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Libraries come from dpkg-shlibdeps: with Qt's GUI library its X11 plugin, with the SVG
-# library its plugins. Named here are the fonts that stand in for the faces the windows and
-# printouts name. The chancery face of the one title has a fallback, and native Wayland is
+# Libraries come from dpkg-shlibdeps: with Qt's GUI library its X11 plugin. Named here are Qt's
+# SVG plugins, which draw the program's icon (loaded by Qt, not linked), and the fonts that stand
+# in for the faces the windows and printouts name. The chancery face of the one title has a fallback, and native Wayland is
 # welcome but not needed: both are only recommended.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-liberation2, fonts-comic-neue")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-dejavu-core, fonts-liberation2, fonts-comic-neue")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-urw-base35, qt6-wayland")
 include(CPack)
 

@@ -7,12 +7,12 @@
 #include "VInfoF/VersionInfo.h"
 
 #include <QFrame>
+#include <QIcon>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <qdrawutil.h>
 
 namespace About {
@@ -38,16 +38,10 @@ protected:
     }
 };
 
+// Drawn by the toolkit's SVG icon engine, as the windows' icon, and centred by the label.
 QPixmap iconPicture(QSize size, qreal pixelRatio)
 {
-    QPixmap picture(size * pixelRatio);
-    picture.fill(Qt::transparent);
-    QSvgRenderer renderer(Gui::ProgramIconFile);
-    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-    QPainter painter(&picture);
-    renderer.render(&painter);
-    picture.setDevicePixelRatio(pixelRatio);
-    return picture;
+    return QIcon(Gui::ProgramIconFile).pixmap(size, pixelRatio);
 }
 
 } // namespace

@@ -9,17 +9,16 @@
 #include <QHash>
 #include <QIcon>
 #include <QIconEngine>
-#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QSvgRenderer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 // The icon lives in a static library; nothing else would pull it in.
 static void initIconResources() { Q_INIT_RESOURCE(Icons); }
@@ -30,26 +29,30 @@ const QString ProgramIconFile = QStringLiteral(":/icons/quorvel.svg");
 
 namespace {
 
-// The program's icon, drawn from its SVG only when a size of it is asked for (the window
-// system asks when a window is made), and without loading the toolkit's SVG icon plugin.
+// The program's icon, drawn by the toolkit's SVG icon engine, which is loaded (and with it the
+// SVG library) only when a size of the icon is first asked for: the window system asks when a
+// window is made.
 class ProgramIconEngine : public QIconEngine {
 public:
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
-        QSvgRenderer renderer(ProgramIconFile);
-        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-        renderer.render(painter, rect);
+        svg().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        paint(&painter, image.rect(), mode, state);
-        painter.end();
-        return QPixmap::fromImage(image);
+        return svg().pixmap(size, 1.0, mode, state);
     }
     QIconEngine* clone() const override { return new ProgramIconEngine; }
+
+private:
+    const QIcon& svg()
+    {
+        if (!svg_)
+            svg_.emplace(ProgramIconFile);
+        return *svg_;
+    }
+
+    std::optional<QIcon> svg_;
 };
 
 // The face that shows a face of the design: the face itself when it is installed, else its
