@@ -506,9 +506,11 @@ class SyncTest(unittest.TestCase):
         lock = os.path.join(self.dir, ".Quorvdat.Dat.lock")
         # Before the first write to the server: the whole session (every process of it, as at
         # logout), then Quorvel alone (a plain kill), which passes it on to its sync program.
+        # The kernel may hand either signal to another of the sync's threads, which a loaded
+        # machine runs a moment later: the hook gives it a second to be noted.
         grandparent = "read -r _ _ _ quorvel _ < /proc/$PPID/stat"
-        for name, send in (("the session", "kill -TERM 0"),
-                           ("Quorvel alone", f"{grandparent}; kill -HUP $quorvel; sleep 0.3")):
+        for name, send in (("the session", "kill -TERM 0; sleep 1"),
+                           ("Quorvel alone", f"{grandparent}; kill -HUP $quorvel; sleep 1")):
             with self.subTest(name):
                 env = dict(self.env, QUORVEL_TEST_BEFORE_WRITE=f"trap '' TERM HUP; {send}")
                 run = self.sync(env=env, check=False)
