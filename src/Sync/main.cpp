@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -21,7 +22,34 @@
 #include <string>
 #include <string_view>
 
+#include <poll.h>
+#include <unistd.h>
+
 namespace {
+
+// A line of standard input without its line break; nothing when the input ends first, or when
+// the session ends while it waits: a plain read goes on after the signal, for as long as nobody
+// types.
+std::optional<std::string> readLineUnlessSessionEnds()
+{
+    std::string line;
+    for (;;) {
+        pollfd ready[] = {{STDIN_FILENO, POLLIN, 0}, {Common::TerminationNoticeFd(), POLLIN, 0}};
+        if (::poll(ready, 2, -1) < 0 && errno != EINTR)
+            return std::nullopt;
+        if (Common::TerminationNoted())
+            return std::nullopt;
+        char c = 0;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return line.empty() ? std::nullopt : std::optional(line);
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+}
 
 // The data file's own checks end the program through this, so that the sync reports them.
 struct DataFileRefused {};
@@ -115,9 +143,12 @@ int sync(Common::DataFile& file, const Arguments& args)
         fromKeyring = false;
         if (Common::TerminationNoted())
             return std::nullopt;
-        std::string line;
-        if (args.passwordOnStdin && std::getline(std::cin, line))
-            return QString::fromStdString(line);
+        if (args.passwordOnStdin) {
+            if (const auto line = readLineUnlessSessionEnds())
+                return QString::fromStdString(*line);
+            if (Common::TerminationNoted())
+                return std::nullopt;
+        }
         if (!keyringRefused) {
             if (auto kept = Sync::KeyringPassword(address, user.toStdString())) {
                 fromKeyring = true;

@@ -536,6 +536,26 @@ class SyncTest(unittest.TestCase):
         self.assertFalse(os.path.exists(lock))
         self.assertIn("0 added here, 0 added there, 0 updated here, 0 updated there", self.summary(self.sync()))
 
+    def test_logging_out_while_the_password_is_awaited_on_standard_input_stops_the_sync(self):
+        if SERVER != "radicale":
+            self.skipTest("only Radicale asks for a password here")
+        before = self.data_bytes()
+        # Standard input stays open with nothing typed, as a terminal where nobody types.
+        proc = subprocess.Popen([QUORVEL, "--sync", self.server.base, "--password-stdin"], cwd=self.dir,
+                                env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, start_new_session=True)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        time.sleep(2)
+        os.kill(proc.pid, signal.SIGTERM)
+        proc.wait(timeout=20)   # standard input still open
+        out, err = proc.stdout.read(), proc.stderr.read()
+        proc.stdin.close()
+        self.assertEqual(proc.returncode, 1, out + err)
+        self.assertEqual(err.splitlines()[-1], "quorvel: the sync was stopped, as the session is ending; "
+                                               "nothing was changed")
+        self.assertEqual(self.data_bytes(), before)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, ".Quorvdat.Dat.lock")))
+
     def test_password_comes_from_the_keyring_after_the_first_sync(self):
         if SERVER != "radicale":
             self.skipTest("only Radicale asks for a password here")
