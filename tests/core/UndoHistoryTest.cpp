@@ -22,18 +22,11 @@ TReminderRec reminder(const char* text, Identity id)
     return r;
 }
 
-} // namespace
-
-TEST(UndoHistoryTest, EachUndoGivesTheFileItsRecordsFromBeforeTheChange)
+// Saves each state in turn as one change, then takes the changes back one at a time.
+void expectEachUndoGivesTheStateBefore(const std::vector<std::vector<TReminderRec>>& states)
 {
     ScratchDirectory dir;
     DataFile file;
-    const TReminderRec a = reminder("A", 1), b = reminder("B", 2), c = reminder("C", 3), d = reminder("D", 4);
-    const TReminderRec renamed = reminder("A renamed", 1);
-    // The first record changed, one added at the end, one taken from the middle and one from
-    // the front, an order changed, the file emptied and filled again.
-    const std::vector<std::vector<TReminderRec>> states = {
-        {a, b, c}, {renamed, b, c}, {renamed, b, c, d}, {renamed, c, d}, {c, d}, {d, c}, {}, {b}};
     file.replaceRecords(RecordBytes(states[0]));
     file.save();
     UndoHistory history;
@@ -42,6 +35,7 @@ TEST(UndoHistoryTest, EachUndoGivesTheFileItsRecordsFromBeforeTheChange)
         file.replaceRecords(RecordBytes(states[i]));
         file.save();
         history.push("Change " + std::to_string(i), file.liveRecords());
+        EXPECT_EQ(history.records(), RecordBytes(states[i])) << i;
     }
     for (std::size_t i = states.size() - 1; i > 0; --i) {
         SCOPED_TRACE(i);
@@ -51,4 +45,36 @@ TEST(UndoHistoryTest, EachUndoGivesTheFileItsRecordsFromBeforeTheChange)
         EXPECT_EQ(history.records(), RecordBytes(states[i - 1]));
     }
     EXPECT_TRUE(history.empty());
+}
+
+} // namespace
+
+TEST(UndoHistoryTest, EachUndoGivesTheFileItsRecordsFromBeforeTheChange)
+{
+    const TReminderRec a = reminder("A", 1), b = reminder("B", 2), c = reminder("C", 3), d = reminder("D", 4);
+    const TReminderRec renamed = reminder("A renamed", 1);
+    // The first record changed, one added at the end, one taken from the middle and one from
+    // the front, an order changed, the file emptied and filled again.
+    expectEachUndoGivesTheStateBefore(
+        {{a, b, c}, {renamed, b, c}, {renamed, b, c, d}, {renamed, c, d}, {c, d}, {d, c}, {}, {b}});
+}
+
+TEST(UndoHistoryTest, ChangesAnywhereInALongFileAreTakenBack)
+{
+    // Long enough that the records are compared a block of them at a time, from the front and
+    // from the end: a change on either side of a block's edge counted either way, many records
+    // added at an edge, many taken out.
+    std::vector<std::vector<TReminderRec>> states(1);
+    for (int i = 0; i < 300; ++i)
+        states[0].push_back(reminder(("Reminder " + std::to_string(i)).c_str(), Identity(i + 1)));
+    for (const int at : {0, 63, 64, 127, 235, 236, 299}) {
+        states.push_back(states.back());
+        states.back()[std::size_t(at)] = reminder("Changed", Identity(1000 + at));
+    }
+    states.push_back(states.back());
+    for (int i = 0; i < 100; ++i)
+        states.back().insert(states.back().begin() + 64, reminder("Added", Identity(2000 + i)));
+    states.push_back(states.back());
+    states.back().erase(states.back().begin() + 100, states.back().begin() + 230);
+    expectEachUndoGivesTheStateBefore(states);
 }
