@@ -35,6 +35,8 @@ build=(
 )
 
 test=(
+  # the test command's build tool, which keeps every core compiling to the end of a tree
+  ninja-build
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing with libFuzzer
   clang libclang-rt-dev

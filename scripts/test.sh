@@ -12,6 +12,8 @@ scripts/install-deps.sh --test
 again=$(scripts/install-deps.sh --test)
 [ -z "$again" ] || { echo "scripts/install-deps.sh still finds packages missing: $again"; exit 1; }
 export QT_QPA_PLATFORM=offscreen
+# The trees this script makes are built by Ninja; one that make built before stays make's.
+export CMAKE_GENERATOR=Ninja
 jobs=$(nproc)
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
