@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QLabel>
 
+#include <cmath>
+
 using namespace Common;
 
 namespace {
@@ -61,6 +63,29 @@ double textContrast(QWidget* w)
             if (with.pixel(x, y) != without.pixel(x, y))
                 best = std::max(best, Gui::ContrastRatio(QColor(with.pixel(x, y)), QColor(without.pixel(x, y))));
     return best;
+}
+
+// The contrast of WCAG 2, computed here with the standard library's power function: the
+// program's own must agree with it on every 8-bit colour level and on shades between them.
+TEST(ContrastRatio, IsTheStandardFormulaForEveryLevel)
+{
+    const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const auto luminance = [&](const QColor& c) {
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const auto expected = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    std::vector<QColor> colours;
+    for (int level = 0; level <= 255; ++level)
+        colours.push_back(QColor(level, 255 - level, (level * 7) % 256));
+    for (int level = 0; level <= 65535; level += 257 * 3 + 1)
+        colours.push_back(QColor::fromRgba64(quint16(level), quint16(65535 - level), quint16(level / 2)));
+    for (const QColor& background : {QColor(Qt::white), QColor(Qt::black), QColor(0x30, 0x60, 0x90)})
+        for (const QColor& c : colours)
+            EXPECT_NEAR(Gui::ContrastRatio(c, background), expected(c, background), 1e-12)
+                << c.name().toStdString() << " on " << background.name().toStdString();
 }
 
 class ReadabilityTest : public TestSupport::MainWindowTestBase {

@@ -5,15 +5,31 @@
 #include <QEvent>
 #include <QWidget>
 
-#include <cmath>
+#include <algorithm>
 #include <functional>
 
 namespace Gui {
 namespace {
 
+// x to the power 2.4 for x in (0, 1], as x squared times the fifth root of x squared. Newton's
+// steps from above reach the root within an ulp; std::pow would page in the maths library
+// at every start, for the few colours the first window checks.
+double toThePower2Point4(double x)
+{
+    const double square = x * x;
+    double root = 1.0;
+    for (;;) {
+        const double fourth = (root * root) * (root * root);
+        const double next = (4.0 * root + square / fourth) / 5.0;
+        if (!(next < root))
+            return square * root;
+        root = next;
+    }
+}
+
 double luminance(const QColor& c)
 {
-    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : toThePower2Point4((v + 0.055) / 1.055); };
     return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
 }
 
