@@ -267,6 +267,8 @@ void DataFile::save()
     }
     AssignIdentities({table.data(), std::size_t(recCount)});
     const std::string keptCopy = seen_.keptCopy;
+    if (host_)
+        host_->FileAboutToBeReplaced();
     std::string copy;
     const FileIdentity written = writer.replace(liveRecords(copy));
     seen_ = Seen{};
@@ -276,6 +278,23 @@ void DataFile::save()
     if (!keptCopy.empty())
         showMessage("The data file could not be read completely. A copy of it as it was is kept in " + keptCopy
                     + "; the data file itself now holds the reminders the list shows.");
+}
+
+std::optional<std::string> DataFile::savedRecords() const
+{
+    if (seen_.name.empty() || seen_.incomplete || seen_.name != absoluteName(name))
+        return std::nullopt;
+    if (seen_.absent)
+        return FileExists(name) ? std::nullopt : std::optional<std::string>(std::string());
+    try {
+        FileContents read = ReadBounded(name, std::size_t(MaxReminders) * RecordSize + 1);
+        if (!seen_.identity || !seen_.identity->unchangedFrom(read.identity) || read.readError || read.beyondLimit
+            || read.size % RecordSize != 0)
+            return std::nullopt;
+        return std::move(read.bytes);
+    } catch (const EInOutError&) {
+        return std::nullopt;
+    }
 }
 
 bool DataFile::create()
@@ -357,6 +376,12 @@ void DataFileHostLayer::TableReloaded()
 {
     if (next_)
         next_->TableReloaded();
+}
+
+void DataFileHostLayer::FileAboutToBeReplaced()
+{
+    if (next_)
+        next_->FileAboutToBeReplaced();
 }
 
 } // namespace Common

@@ -86,6 +86,9 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;   // UTF-8: it may name a file
     virtual void EndProgram() = 0;                           // must not return
     virtual void TableReloaded() = 0;                        // the table now holds the file as it is
+    // A save is about to replace the file, which it found as last read or written: what
+    // DataFile::savedRecords() gives is still there to keep.
+    virtual void FileAboutToBeReplaced() {}
 };
 
 // True when a file of that name exists (any kind of file, so a directory in its place gets
@@ -135,6 +138,11 @@ public:
     // that appeared since a look found none counts as changed. Temporary files left by a save
     // that was killed are removed.
     void save();
+
+    // The live records as the file holds them, read from it now, when it is the file this
+    // object last read whole or wrote, still as it was then (an empty file when there was
+    // none); nothing when it is another or has changed, or cannot be read.
+    std::optional<std::string> savedRecords() const;
 
     // A new record with default values in slot recCount + 1, made current. False (after the
     // table-full message) when the table already holds MaxReminders records.
@@ -210,6 +218,7 @@ public:
     void ShowMessage(const std::string& text) override;
     void EndProgram() override;
     void TableReloaded() override;
+    void FileAboutToBeReplaced() override;
 
 protected:
     // The host below; nothing when there was none.

@@ -7,10 +7,19 @@
 
 namespace Common {
 
-void UndoHistory::restart(std::string records)
+void UndoHistory::restart()
 {
     steps_.clear();
+    records_ = std::string();   // its storage goes too
+    held_ = false;
+}
+
+void UndoHistory::keep(std::string records)
+{
+    if (held_)
+        return;
     records_ = std::move(records);
+    held_ = true;
 }
 
 namespace {
@@ -34,6 +43,8 @@ std::size_t sameRecords(const char* a, const char* b, std::size_t limit, bool ba
 
 void UndoHistory::push(std::string what, std::string_view records)
 {
+    if (!held_)
+        return;   // the table, and so the file, holds the records the next change starts from
     // The whole records both ends share are not the change's.
     const std::size_t shorter = std::min(records_.size(), records.size());
     const std::size_t head = sameRecords(records_.data(), records.data(), shorter, false);

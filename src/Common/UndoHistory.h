@@ -17,13 +17,21 @@ public:
     // Older steps than these go.
     static constexpr std::size_t MaxSteps = 100;
 
-    // The records as the file holds them (DataFile::liveRecords), which the steps lead back from.
+    // The records as the file holds them (DataFile::liveRecords), which the steps lead back
+    // from. They are held only from the first change on: until then they are the table's own,
+    // as loaded, and a run that changes nothing holds one copy of the file's records, not two.
+    bool holdsRecords() const { return held_; }
     const std::string& records() const { return records_; }
-    // The file holds `records`, which no step of this run leads back from: the history is forgotten.
-    void restart(std::string records);
+    // The file holds records that no step of this run leads back from, and the table holds
+    // them: the history is forgotten, and holds no records until keep().
+    void restart();
+    // The file's records just before a change replaces them (DataFile::savedRecords), kept
+    // when none are held.
+    void keep(std::string records);
     // The file holds `records` after the change named `what` ("Acknowledge") from records().
     // A step keeps only the whole records the change replaced: an acknowledge one record, a
-    // sort or an import as many as the file holds. Records the same as records() are no step.
+    // sort or an import as many as the file holds. Records the same as records() are no step,
+    // nor is a change when no records were kept before it (they could not be read).
     void push(std::string what, std::string_view records);
     bool empty() const { return steps_.empty(); }
     // The name of the change the next undo takes back; empty when there is none.
@@ -42,6 +50,7 @@ private:
     };
     std::deque<Step> steps_;
     std::string records_;
+    bool held_ = false;
 };
 
 } // namespace Common

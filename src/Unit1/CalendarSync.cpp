@@ -85,6 +85,8 @@ Outcome runSync(TfrmGrid& window, QStringList arguments, const QString& password
     arguments.prepend(QStringLiteral("--sync"));
     if (!password.isEmpty())
         arguments << QStringLiteral("--password-stdin");
+    // The sync replaces the file from another process: what it held is kept to take it back.
+    window.KeepUndoRecords();
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);

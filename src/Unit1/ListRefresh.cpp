@@ -16,6 +16,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -157,8 +158,8 @@ void TfrmGrid::Refresh(const ListRefresh& change)
     const std::string_view live = Common::ProgramData.liveRecords(copy);
     if (change.undo)
         undo_.push(change.undo, live);
-    else if (live != undo_.records())
-        undo_.restart(std::string(live));
+    else if (undo_.holdsRecords() && live != undo_.records())
+        undo_.restart();
 
     if (change.row > 0) {
         // The list may have lost its last row.
@@ -172,8 +173,17 @@ void TfrmGrid::Refresh(const ListRefresh& change)
 void TfrmGrid::TableLoaded()
 {
     // Compared in place: a copy of a full table for a file as it was would only cost memory.
-    if (!Common::ProgramData.liveRecordsAre(undo_.records()))
-        undo_.restart(Common::ProgramData.liveRecords());
+    if (undo_.holdsRecords() && !Common::ProgramData.liveRecordsAre(undo_.records()))
+        undo_.restart();
+}
+
+void TfrmGrid::KeepUndoRecords()
+{
+    // Read from the file only now, at the first change: a run that changes nothing holds
+    // the table alone.
+    if (!undo_.holdsRecords())
+        if (std::optional<std::string> records = Common::ProgramData.savedRecords())
+            undo_.keep(std::move(*records));
 }
 
 void TfrmGrid::UndoLastChange()

@@ -133,6 +133,11 @@ public:
         window_.ShowReminderList();
         DataFileHostLayer::TableReloaded();
     }
+    void FileAboutToBeReplaced() override
+    {
+        window_.KeepUndoRecords();
+        DataFileHostLayer::FileAboutToBeReplaced();
+    }
 
 private:
     TfrmGrid& window_;

@@ -55,6 +55,9 @@ public:
     // After a load that did not come through Refresh: a file that differs from what this run
     // last saw was changed outside, and the undo history goes.
     void TableLoaded();
+    // The file is about to be replaced, by a save or by another program (the sync): the undo
+    // history keeps the records it holds now, unless it holds some already.
+    void KeepUndoRecords();
 
     // Takes back the last change made in this run (Ctrl+Z), saved as any change is.
     void UndoLastChange();

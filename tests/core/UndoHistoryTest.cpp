@@ -30,7 +30,7 @@ void expectEachUndoGivesTheStateBefore(const std::vector<std::vector<TReminderRe
     file.replaceRecords(RecordBytes(states[0]));
     file.save();
     UndoHistory history;
-    history.restart(file.liveRecords());
+    history.keep(file.liveRecords());
     for (std::size_t i = 1; i < states.size(); ++i) {
         file.replaceRecords(RecordBytes(states[i]));
         file.save();
@@ -77,4 +77,60 @@ TEST(UndoHistoryTest, ChangesAnywhereInALongFileAreTakenBack)
     states.push_back(states.back());
     states.back().erase(states.back().begin() + 100, states.back().begin() + 230);
     expectEachUndoGivesTheStateBefore(states);
+}
+
+TEST(UndoHistoryTest, HoldsNoRecordsUntilAChangeIsAboutToReachTheFile)
+{
+    ScratchDirectory dir;
+    const TReminderRec a = reminder("A", 1), b = reminder("B", 2);
+    WriteDataFile({a});
+    DataFile file;
+    file.load();
+    UndoHistory history;
+    EXPECT_FALSE(history.holdsRecords());
+    // Without the file's records from before it, a change is no step.
+    file.replaceRecords(RecordBytes({b}));
+    file.save();
+    history.push("Change", file.liveRecords());
+    EXPECT_TRUE(history.empty());
+    EXPECT_FALSE(history.holdsRecords());
+
+    const std::optional<std::string> saved = file.savedRecords();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, RecordBytes({b}));
+    history.keep(*saved);
+    history.keep(RecordBytes({a}));   // the first kept stay
+    file.replaceRecords(RecordBytes({a, b}));
+    file.save();
+    history.push("Add", file.liveRecords());
+    history.undo(file);
+    EXPECT_EQ(ReadFile(file.name), RecordBytes({b}));
+    history.restart();
+    EXPECT_FALSE(history.holdsRecords());
+    EXPECT_TRUE(history.records().empty());
+}
+
+TEST(UndoHistoryTest, SavedRecordsAreOnlyThoseOfTheFileAsThisRunLastSawIt)
+{
+    ScratchDirectory dir;
+    const TReminderRec a = reminder("A", 1), b = reminder("B", 2);
+    DataFile file;
+    EXPECT_FALSE(file.savedRecords()) << "nothing seen yet";
+    EXPECT_FALSE(file.loadIfPresent());
+    EXPECT_EQ(file.savedRecords(), std::string()) << "no file: no records";
+
+    WriteDataFile({a});
+    EXPECT_FALSE(file.savedRecords()) << "a file came where there was none";
+    file.load();
+    EXPECT_EQ(file.savedRecords(), RecordBytes({a}));
+
+    // Changed outside, with another size: not the file this run saw.
+    WriteDataFile({a, b});
+    EXPECT_FALSE(file.savedRecords());
+
+    // A damaged tail: the load did not read the whole file.
+    std::string damaged = RecordBytes({a}) + "xyz";
+    WriteFile(file.name, damaged);
+    EXPECT_THROW(file.load(), EInOutError);
+    EXPECT_FALSE(file.savedRecords());
 }
