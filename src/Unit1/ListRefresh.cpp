@@ -180,8 +180,9 @@ void TfrmGrid::TableLoaded()
 void TfrmGrid::KeepUndoRecords()
 {
     // Read from the file only now, at the first change: a run that changes nothing holds
-    // the table alone.
-    if (!undo_.holdsRecords())
+    // the table alone. Before the window is first shown nothing is taken back: the
+    // command-line check runs then, and ends the program.
+    if (shownBefore_ && !undo_.holdsRecords())
         if (std::optional<std::string> records = Common::ProgramData.savedRecords())
             undo_.keep(std::move(*records));
 }
