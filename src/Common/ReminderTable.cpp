@@ -175,6 +175,7 @@ void DataFile::load()
     // Whole records only: the slot after them keeps its earlier contents.
     table.takeRead(whole);
     recCount = whole;
+    seen_.wholeBytes = std::size_t(whole) * RecordSize;
     if (file.readError != 0) {
         errno = file.readError;
         throwErrno();
@@ -270,10 +271,12 @@ void DataFile::save()
     if (host_)
         host_->FileAboutToBeReplaced();
     std::string copy;
-    const FileIdentity written = writer.replace(liveRecords(copy));
+    const std::string_view records = liveRecords(copy);
+    const FileIdentity written = writer.replace(records);
     seen_ = Seen{};
     seen_.name = absolute;
     seen_.identity = written;
+    seen_.wholeBytes = records.size();
     // Only now is it true; a save that failed tells its own error, and the next one this.
     if (!keptCopy.empty())
         showMessage("The data file could not be read completely. A copy of it as it was is kept in " + keptCopy
@@ -282,14 +285,13 @@ void DataFile::save()
 
 std::optional<std::string> DataFile::savedRecords() const
 {
-    if (seen_.name.empty() || seen_.incomplete || seen_.name != absoluteName(name))
+    if (seen_.name.empty() || seen_.name != absoluteName(name))
         return std::nullopt;
     if (seen_.absent)
         return FileExists(name) ? std::nullopt : std::optional<std::string>(std::string());
     try {
-        FileContents read = ReadBounded(name, std::size_t(MaxReminders) * RecordSize + 1);
-        if (!seen_.identity || !seen_.identity->unchangedFrom(read.identity) || read.readError || read.beyondLimit
-            || read.size % RecordSize != 0)
+        FileContents read = ReadBounded(name, seen_.wholeBytes);
+        if (!seen_.identity || !seen_.identity->unchangedFrom(read.identity) || read.size != seen_.wholeBytes)
             return std::nullopt;
         return std::move(read.bytes);
     } catch (const EInOutError&) {

@@ -139,9 +139,10 @@ public:
     // that was killed are removed.
     void save();
 
-    // The live records as the file holds them, read from it now, when it is the file this
-    // object last read whole or wrote, still as it was then (an empty file when there was
-    // none); nothing when it is another or has changed, or cannot be read.
+    // The records this object last read from the file or wrote to it, read from the file
+    // now, when it is still as it was then (an empty file when there was none; of a file
+    // that did not load completely, the whole records the load took); nothing when it is
+    // another file or has changed, or cannot be read.
     std::optional<std::string> savedRecords() const;
 
     // A new record with default values in slot recCount + 1, made current. False (after the
@@ -175,6 +176,7 @@ private:
         std::optional<FileIdentity> identity;  // the file as last read or written
         bool incomplete = false;               // the last load did not read the whole file
         bool absent = false;                   // the last look found no file
+        std::size_t wholeBytes = 0;            // the whole records last read or written
         std::string keptCopy;                  // a copy made for a save that has not succeeded yet
     };
 

@@ -128,9 +128,17 @@ TEST(UndoHistoryTest, SavedRecordsAreOnlyThoseOfTheFileAsThisRunLastSawIt)
     WriteDataFile({a, b});
     EXPECT_FALSE(file.savedRecords());
 
-    // A damaged tail: the load did not read the whole file.
-    std::string damaged = RecordBytes({a}) + "xyz";
-    WriteFile(file.name, damaged);
+    // A damaged tail: the whole records the load took, while the file stays as it was.
+    WriteFile(file.name, RecordBytes({a, b}) + "xyz");
     EXPECT_THROW(file.load(), EInOutError);
+    EXPECT_EQ(file.savedRecords(), RecordBytes({a, b}));
+    WriteFile(file.name, RecordBytes({a}) + "xyz");
     EXPECT_FALSE(file.savedRecords());
+
+    // What a save wrote, also where the file held a record a deleted slot no longer has.
+    WriteDataFile({a, b});
+    file.load();
+    file.table[1].Deleted = 1;
+    file.save();
+    EXPECT_EQ(file.savedRecords(), RecordBytes({b}));
 }
