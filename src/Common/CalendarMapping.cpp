@@ -1553,19 +1553,6 @@ CalendarImport ParseCalendar(std::string_view text, const std::string& fileName,
     return result;
 }
 
-std::string ImportSummary(const CalendarImport& result, const std::string& fileName)
-{
-    if (result.events == 0)
-        return fileName + " holds no events; nothing was imported";
-    return "Imported " + fileName + ": " + std::to_string(result.added) + " added, " + std::to_string(result.updated)
-        + " updated, " + std::to_string(result.unchanged) + " unchanged, " + std::to_string(result.oneTime)
-        + " made one-time, " + std::to_string(result.skipped) + " skipped";
-}
-
-std::string ExportSummary(const CalendarExport& result, const std::string& where)
-{
-    return "Exported " + std::to_string(result.exported) + (result.exported == 1 ? " reminder to " : " reminders to ")
-        + where;
-}
+void RequireCalendarMapping() {}
 
 } // namespace Common

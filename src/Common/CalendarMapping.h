@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reminders to and from iCalendar (RFC 5545) text, through libical: records in, text out and
-// back. Nothing here touches the table or a file.
+// back. Nothing here touches the table or a file. In the program these functions are those of
+// CalendarModule.h, which load the mapping the first time they are used.
 
 #include "Common/Record.h"
 
@@ -64,11 +65,9 @@ using ImportProgress = std::function<bool(std::size_t done, std::size_t total)>;
 CalendarImport ParseCalendar(std::string_view text, const std::string& fileName,
                              const ImportProgress& progress = {});
 
-// "Imported FILE: A added, U updated, C unchanged, M made one-time, K skipped", or that the
-// file holds no events.
-std::string ImportSummary(const CalendarImport& result, const std::string& fileName);
-
-// "Exported N reminders to WHERE" ("1 reminder").
-std::string ExportSummary(const CalendarExport& result, const std::string& where);
+// Makes sure the mapping can run before anything is changed for it. Where it is a module of its
+// own, loads it, and throws ECalendarError naming the module when it cannot be loaded; linked in,
+// there is nothing to do.
+void RequireCalendarMapping();
 
 } // namespace Common

@@ -97,4 +97,13 @@ CalendarImport ImportIntoTable(CalendarImport parsed, const std::string& path)
     return result;
 }
 
+std::string ImportSummary(const CalendarImport& result, const std::string& fileName)
+{
+    if (result.events == 0)
+        return fileName + " holds no events; nothing was imported";
+    return "Imported " + fileName + ": " + std::to_string(result.added) + " added, " + std::to_string(result.updated)
+        + " updated, " + std::to_string(result.unchanged) + " unchanged, " + std::to_string(result.oneTime)
+        + " made one-time, " + std::to_string(result.skipped) + " skipped";
+}
+
 } // namespace Common

@@ -22,4 +22,8 @@ CalendarImport ImportCalendarFile(const std::string& path, const ImportProgress&
 // The second half of ImportCalendarFile: the reminders the file at path gave, into the table.
 CalendarImport ImportIntoTable(CalendarImport parsed, const std::string& path);
 
+// "Imported FILE: A added, U updated, C unchanged, M made one-time, K skipped", or that the
+// file holds no events.
+std::string ImportSummary(const CalendarImport& result, const std::string& fileName);
+
 } // namespace Common

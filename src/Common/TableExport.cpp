@@ -9,6 +9,7 @@ namespace Common {
 
 CalendarExport ExportTable(std::time_t stamp)
 {
+    RequireCalendarMapping();
     try {
         SaveMissingIdentities(ProgramData);
     } catch (const EInOutError& e) {
@@ -16,6 +17,12 @@ CalendarExport ExportTable(std::time_t stamp)
                              + "; the reminders' calendar identities must be saved before an export");
     }
     return ExportCalendar(UsedSlots(), stamp);
+}
+
+std::string ExportSummary(const CalendarExport& result, const std::string& where)
+{
+    return "Exported " + std::to_string(result.exported) + (result.exported == 1 ? " reminder to " : " reminders to ")
+        + where;
 }
 
 } // namespace Common

@@ -5,6 +5,7 @@
 #include "Common/CalendarMapping.h"
 
 #include <ctime>
+#include <string>
 
 namespace Common {
 
@@ -13,5 +14,8 @@ namespace Common {
 // fails, throws ECalendarError naming the data file and nothing is exported; a data file
 // changed on disk meanwhile throws EDataFileChanged.
 CalendarExport ExportTable(std::time_t stamp);
+
+// "Exported N reminders to WHERE" ("1 reminder").
+std::string ExportSummary(const CalendarExport& result, const std::string& where);
 
 } // namespace Common

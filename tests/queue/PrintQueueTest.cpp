@@ -100,7 +100,7 @@ TEST_F(PrintQueueTest, QueueIsOfferedFirstAndPrintsWhatThePdfShows)
         const PdfText queued = ReadPdf(job.file);
         if (c.anchors) {
             // And both where the page puts them: 300 dots to the inch from the printable area.
-            const QPointF origin = Gui::ThePrinter().device().pageLayout().paintRect(QPageLayout::Point).topLeft();
+            const QPointF origin = Gui::PrintableArea().topLeft();
             const struct { const char* word; QPoint at; } anchors[] = {
                 {"Current", {600, 100}}, {"from", {850, 325}}, {"Photos", {300, 725}}, {"and", {300, 950}}};
             for (const auto& a : anchors) {

@@ -65,11 +65,11 @@ protected:
     // The printable area's top-left corner on the page, in points.
     QPointF origin() const
     {
-        return Gui::ThePrinter().device().pageLayout().paintRect(QPageLayout::Point).topLeft();
+        return Gui::PrintableArea().topLeft();
     }
     double printableBottom() const
     {
-        return Gui::ThePrinter().device().pageLayout().paintRect(QPageLayout::Point).bottom();
+        return Gui::PrintableArea().bottom();
     }
 
     void printPage(const QStringList& notes)
@@ -512,7 +512,7 @@ TEST_F(PrintoutTest, ListingBreaksLongNotesAtTheLineEnd)
         printed += lines[i].text;
     EXPECT_EQ(printed, QString::fromStdString(notes));
     EXPECT_NEAR(lines[4].x, lines[3].x, 0.5) << "a broken line goes on at the notes' indent";
-    const double right = origin().x() + Gui::ThePrinter().device().pageLayout().paintRect(QPageLayout::Point).width();
+    const double right = origin().x() + Gui::PrintableArea().width();
     const PdfText pdf = ReadPdf(pdf_);
     for (const Word& w : pdf.words)
         EXPECT_LE(w.xMax, right + 0.5) << w.text.toStdString();

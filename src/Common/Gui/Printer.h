@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The printer: the print dialog, a page canvas that draws at fixed positions, and a
-// line-oriented text output. One printer serves the whole run, so the canvas font that one
-// printout sets is still there for the next.
+// The printer as the printouts see it: the print dialog, a page canvas that draws at fixed
+// positions, and a line-oriented text output. One printer serves the whole run, so the canvas
+// font that one printout sets is still there for the next. What a printout writes is laid out
+// and sent when its job ends (PrintDevice.h).
+
+#include "Common/Gui/PrintDevice.h"
 
 #include <QColor>
 #include <QFont>
-#include <QFontMetricsF>
-#include <QPrinter>
 #include <QString>
 
 #include <climits>
@@ -20,17 +21,10 @@ namespace Gui {
 
 class Printer {
 public:
-    // Every printer gets the same page: positions are dots of this canvas, scaled to the
-    // device's own resolution, whatever the driver reports.
-    static constexpr int CanvasDotsPerInch = 300;
-
     Printer();
 
-    // The printer the last confirmed print dialog chose.
-    QPrinter& device() { return printer_; }
-
-    // Page canvas. Positions are canvas dots from the top-left of the printable area; font
-    // sizes are points.
+    // Page canvas. Positions are canvas dots (CanvasDotsPerInch) from the top-left of the
+    // printable area; font sizes are points.
     void setFontName(const QString& name);
     void setFontSize(int points);
     void setFontColor(const QColor& color);
@@ -56,31 +50,13 @@ public:
     void writeIndented(int spaces, const QString& text);
 
 private:
-    struct Item {
-        QFont font;
-        QColor color;
-        QPointF baseline;   // canvas dots
-        QString text;
-    };
+    void add(PrintStep::Kind kind, const QString& text = {}, QPoint at = {}, int spaces = 0);
 
-    void requireOpen() const;
-    void writeRun(const QString& run);
-    void startPendingPages();
-    QSizeF canvasSize() const;
-    QFont deviceFont(const QFont& font) const;
-    QFontMetricsF metrics() const;
-    // The pages to send, from 1, in order: the range chosen, each copy the program makes.
-    std::vector<int> pagesToSend(int count) const;
-
-    QPrinter printer_;
     QFont font_;
     QColor color_;
     bool open_ = false;
-    std::vector<std::vector<Item>> pages_;   // laid out while the job is open, sent at its end
-    qreal x_ = 0;
-    qreal indent_ = 0;   // where a new line starts, in canvas dots
-    qreal y_ = 0;
-    int pendingPages_ = 0;   // pages the lines have moved on to, not yet begun
+    QString title_;
+    std::vector<PrintStep> steps_;   // recorded while the job is open, sent at its end
 };
 
 // The one printer of the run.
@@ -113,16 +89,7 @@ public:
     }
 };
 
-// The print dialog's answer in tests: cancelled, or confirmed with a printer that writes a
-// PDF file at the given resolution. nullopt shows the real dialog again.
-struct PrintDialogAnswer {
-    bool accepted = false;
-    QString pdfFile;
-    int dotsPerInch = 300;
-
-    static PrintDialogAnswer Cancelled() { return {}; }
-    static PrintDialogAnswer ToPdf(const QString& file, int dpi = 300) { return {true, file, dpi}; }
-};
+// The print dialog's answer in tests; nullopt shows the real dialog again.
 void SetPrintDialogAnswerForTesting(std::optional<PrintDialogAnswer> answer);
 
 // Drops the printer; the next use makes a fresh one with the default canvas font, as at

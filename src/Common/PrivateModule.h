@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The program's private modules: the parts only a few commands need (printing, the iCalendar
+// mapping), each a library of its own beside the library this code is linked into, loaded the
+// first time one of them is used so that a start does not pay for them. A module exports one
+// function, which gives its table of functions. Only data crosses, errors too: the module's copy
+// of the core has its own globals and its own exception types.
+
+#include <exception>
+#include <new>
+#include <string>
+
+namespace Common {
+
+// An error the module's function met, to be thrown again on the caller's side.
+struct ModuleFailure {
+    enum Kind { None, Failed, Cancelled, OutOfMemory };
+    Kind kind = None;
+    std::string message;
+};
+
+// In a module: runs work, with what it throws kept in failure.
+template <class Work>
+void CatchFailure(ModuleFailure& failure, Work&& work)
+{
+    try {
+        work();
+    } catch (const std::bad_alloc&) {
+        failure = {ModuleFailure::OutOfMemory, {}};
+    } catch (const std::exception& e) {
+        failure = {ModuleFailure::Failed, e.what()};
+    } catch (...) {
+        failure = {ModuleFailure::Failed, "Unknown error"};
+    }
+}
+
+// On the caller's side: the failure as the caller's own Error (a Cancelled one is the caller's
+// to throw first).
+template <class Error>
+void ThrowFailure(const ModuleFailure& failure)
+{
+    if (failure.kind == ModuleFailure::OutOfMemory)
+        throw std::bad_alloc();
+    if (failure.kind != ModuleFailure::None)
+        throw Error(failure.message);
+}
+
+// The entry point entryName of the module fileName in the folder of the library this code is
+// part of, never found through the search path or the current directory; nullptr, with why
+// naming the file and the loader's reason, when it cannot be loaded. A module stays loaded.
+void* FindModuleEntry(const char* fileName, const char* entryName, std::string& why);
+
+// The module's table of functions; throws Error with FindModuleEntry's reason.
+template <class Table, class Error>
+const Table& LoadModule(const char* fileName, const char* entryName)
+{
+    std::string why;
+    void* entry = FindModuleEntry(fileName, entryName, why);
+    if (!entry)
+        throw Error(why);
+    return *reinterpret_cast<const Table* (*)()>(entry)();
+}
+
+} // namespace Common
