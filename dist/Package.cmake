@@ -56,6 +56,7 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     foreach(file ${CMAKE_INSTALL_BINDIR}/quorvel ${QUORVEL_PRIVATE_LIBDIR}/libquorvel-gui.so
+                 ${QUORVEL_PRIVATE_LIBDIR}/libquorvel-print.so ${QUORVEL_PRIVATE_LIBDIR}/libquorvel-calendar.so
                  ${CMAKE_INSTALL_LIBEXECDIR}/quorvel/quorvel-sync)
       execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\")

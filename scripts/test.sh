@@ -53,13 +53,12 @@ dups=$(uniq -d <<<"$depends")
 rm -rf build-package/unpacked && dpkg-deb -x "$deb" build-package/unpacked
 # Debian 12's own C start-up files carry no control-flow marks, so no program linked there
 # passes that one check; every other one must pass.
-gui_library=$(echo build-package/unpacked/usr/lib/*/quorvel/libquorvel-gui.so)
-hardening-check --nocfprotection build-package/unpacked/usr/bin/quorvel "$gui_library" \
+private_libraries=(build-package/unpacked/usr/lib/*/quorvel/libquorvel-*.so)
+hardening-check --nocfprotection build-package/unpacked/usr/bin/quorvel "${private_libraries[@]}" \
   build-package/unpacked/usr/libexec/quorvel/quorvel-sync
 # The test hooks that play the user and another client stay out of what users install.
-if grep -q QUORVEL_TEST_ build-package/unpacked/usr/bin/quorvel \
-   || grep -q QUORVEL_TEST_ "$gui_library" \
-   || grep -q QUORVEL_TEST_ build-package/unpacked/usr/libexec/quorvel/quorvel-sync; then
+if grep -q QUORVEL_TEST_ build-package/unpacked/usr/bin/quorvel "${private_libraries[@]}" \
+   build-package/unpacked/usr/libexec/quorvel/quorvel-sync; then
   echo "The packaged program carries a test hook"; exit 1
 fi
 package_checks=4

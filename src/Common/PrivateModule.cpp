@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Common/PrivateModule.h"
 
+#include <cstdlib>
 #include <dlfcn.h>
 
 namespace Common {
@@ -14,9 +15,14 @@ void* FindModuleEntry(const char* fileName, const char* entryName, std::string& 
         why = std::string("Cannot load ") + fileName + ": the folder of the program's library is not known";
         return nullptr;
     }
+    // Named without the "bin/../" the program file reached it by, for the messages.
     std::string path = self.dli_fname;
-    path.erase(path.rfind('/') + 1);
-    path += fileName;
+    path.erase(path.rfind('/'));
+    if (char* folder = ::realpath(path.c_str(), nullptr)) {
+        path = folder;
+        std::free(folder);
+    }
+    path = path + '/' + fileName;
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     void* entry = module ? ::dlsym(module, entryName) : nullptr;
     if (!entry) {

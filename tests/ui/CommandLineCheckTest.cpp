@@ -5,9 +5,14 @@
 #include "UiTestSupport.h"
 
 #include "Common/Gui/TestHook.h"
+#include "PdfText.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <filesystem>
+#include <map>
+#include <string_view>
 
 using namespace TestSupport;
 
@@ -21,16 +26,20 @@ struct Outcome {
 
 class CommandLineCheckTest : public UiTest {
 protected:
-    Outcome check(const QString& script, const QStringList& args = {QStringLiteral("C")})
+    Outcome check(const QString& script, const QStringList& args = {QStringLiteral("C")},
+                  const QString& programFile = QStringLiteral(QUORVEL_EXE),
+                  const std::map<QString, QString>& environment = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QUORVEL_TEST_SCRIPT"), script);
         env.insert(QStringLiteral("QUORVEL_TEST_TODAY"), QStringLiteral("01/15/2025"));
+        for (const auto& [name, value] : environment)
+            env.insert(name, value);
         QProcess program;
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(QString::fromStdString(dir_.path().string()));
-        program.start(QStringLiteral(QUORVEL_EXE), args);
+        program.start(programFile, args);
         if (!program.waitForFinished(30000)) {
             program.kill();
             program.waitForFinished();
@@ -236,6 +245,83 @@ TEST_F(CommandLineCheckTest, WithoutItsLibraryTheProgramFileAnswersWhatNeedsNoWi
             EXPECT_TRUE(err.contains(QLatin1String("libquorvel-gui.so: cannot open"))) << err.toStdString();
         }
         EXPECT_EQ(ReadFile(Common::DataFileName), c.file);
+    }
+}
+
+// The program laid out as installed in a folder of the test's own, its library and modules copied
+// there: a print and the calendar commands load their module from beside the library, and a
+// module that is missing or damaged is named with the reason, leaving the data file as it was.
+TEST_F(CommandLineCheckTest, ModulesLoadFromBesideTheLibraryAndOneThatCannotSaysWhy)
+{
+    namespace fs = std::filesystem;
+    const fs::path program = dir_.path() / "installed" / "bin" / "quorvel";
+    const fs::path library = (program.parent_path() / QUORVEL_GUI_FROM_PROGRAM).lexically_normal();
+    const fs::path built = fs::path(QUORVEL_GUI_LIBRARY_FILE).parent_path();
+    fs::create_directories(program.parent_path());
+    fs::create_directories(library.parent_path());
+    fs::copy_file(QUORVEL_EXE, program);
+    fs::copy_file(QUORVEL_GUI_LIBRARY_FILE, library);
+    const fs::path pdf = dir_.path() / "page.pdf";
+    const fs::path ics = dir_.path() / "out.ics";
+    // Due today and without its calendar identity yet, which an export would save first.
+    WriteDataFile({MakeRecord({.text = "Dentist"})});
+    const std::string records = ReadFile(Common::DataFileName);
+    WriteFile(dir_.path() / "picnic.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//EN\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                                        "DTSTART;VALUE=DATE:20250704\r\nSUMMARY:Picnic\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+
+    enum class Module { There, Missing, Damaged };
+    const struct {
+        const char* proves;
+        const char* module;
+        Module state;
+        QStringList args;
+        QString script;
+        int code;
+        QString said;   // the line of the box, or of standard error
+    } cases[] = {
+        {"a print", "libquorvel-print.so", Module::There, {"C"}, "btnPrint", 0, {}},
+        {"a print without its module", "libquorvel-print.so", Module::Missing, {"C"}, "btnPrint", 0,
+         "Error: Cannot load %1: cannot open shared object file: No such file or directory"},
+        {"an export", "libquorvel-calendar.so", Module::There, {"--export-ics", "out.ics"}, {}, 0, {}},
+        {"an export without its module", "libquorvel-calendar.so", Module::Missing, {"--export-ics", "out.ics"}, {},
+         1, "quorvel: Cannot load %1: cannot open shared object file: No such file or directory"},
+        {"an import with a damaged module", "libquorvel-calendar.so", Module::Damaged,
+         {"--import-ics", "picnic.ics"}, {}, 1, "quorvel: Cannot load %1: file too short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proves);
+        for (const char* module : {"libquorvel-print.so", "libquorvel-calendar.so"}) {
+            fs::remove(library.parent_path() / module);
+            if (module != std::string_view(c.module) || c.state == Module::There)
+                fs::copy_file(built / module, library.parent_path() / module);
+            else if (c.state == Module::Damaged)
+                WriteFile(library.parent_path() / module, "no library");
+        }
+        fs::remove(pdf);
+        fs::remove(ics);
+        WriteFile(Common::DataFileName, records);
+
+        const Outcome out = check(c.script, c.args, QString::fromStdString(program.string()),
+                                  {{"QUORVEL_TEST_PRINT_TO", QString::fromStdString(pdf.string())}});
+        EXPECT_EQ(out.exitCode, c.code) << out.errors.toStdString();
+        const QString where = QString::fromStdString((library.parent_path() / c.module).string());
+        if (c.args[0] == QLatin1String("C")) {
+            ASSERT_FALSE(out.shown.isEmpty());
+            // The box between the page printed or not and the reminder shown again.
+            EXPECT_EQ(out.shown.size(), c.said.isEmpty() ? 2 : 3) << out.shown.join(u'\n').toStdString();
+            if (c.said.isEmpty()) {
+                EXPECT_EQ(ReadPdf(QString::fromStdString(pdf.string())).count(QStringLiteral("Dentist")), 1);
+            } else {
+                EXPECT_EQ(out.shown[1].toStdString(), c.said.arg(where).toStdString());
+                EXPECT_FALSE(fs::exists(pdf));
+            }
+        } else if (c.said.isEmpty()) {
+            EXPECT_TRUE(ReadFile(ics).starts_with("BEGIN:VCALENDAR")) << ReadFile(ics);
+        } else {
+            EXPECT_EQ(out.errors.toStdString(), (c.said.arg(where) + u'\n').toStdString());
+            EXPECT_FALSE(fs::exists(ics));
+            EXPECT_EQ(ReadFile(Common::DataFileName), records);
+        }
     }
 }
 

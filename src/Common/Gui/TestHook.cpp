@@ -4,6 +4,7 @@
 #include "Common/Gui/InstanceLock.h"
 #include "Common/Gui/MessageBoxes.h"
 #include "Common/Gui/Modal.h"
+#include "Common/Gui/Printer.h"
 #include "Common/ReminderTable.h"
 #include "Common/TestToday.h"
 
@@ -118,6 +119,8 @@ void InstallTestHookFromEnvironment()
     if (!qEnvironmentVariableIsSet("QUORVEL_TEST_SCRIPT"))
         return;
     Common::FixTodayFromEnvironment();
+    if (qEnvironmentVariableIsSet("QUORVEL_TEST_PRINT_TO"))
+        SetPrintDialogAnswerForTesting(PrintDialogAnswer::ToPdf(qEnvironmentVariable("QUORVEL_TEST_PRINT_TO")));
 
     MessageBoxScript::enable();
     auto buttons = std::make_shared<QStringList>();

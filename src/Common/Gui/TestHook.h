@@ -12,6 +12,8 @@
 //       front, is written to standard output.
 //   QUORVEL_TEST_TODAY="mm/dd/yyyy"  fixes today's date (only together with the script;
 //       Common/TestToday.h).
+//   QUORVEL_TEST_PRINT_TO="file.pdf"  confirms every print dialog with a printer that writes
+//       that PDF file (only together with the script).
 
 namespace Gui {
 
