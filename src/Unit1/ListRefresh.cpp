@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -71,6 +72,16 @@ std::vector<int> liveSlots()
         if (!Common::Reminders[slot].isDeleted())
             live.push_back(slot);
     return live;
+}
+
+// Whether liveSlots() would give `rows`, without building it.
+bool areTheLiveSlots(const std::vector<int>& rows)
+{
+    auto row = rows.begin();
+    for (int slot = 1; slot <= Common::RecCount; ++slot)
+        if (!Common::Reminders[slot].isDeleted() && (row == rows.end() || *row++ != slot))
+            return false;
+    return row == rows.end();
 }
 
 // The table as the file holds it; empty when there is no file, since nothing was saved.
@@ -145,7 +156,7 @@ void TfrmGrid::Refresh(const ListRefresh& change)
     // Rows that keep their slots need no new cells but the changed slot's: with a full
     // table, rebuilding all 3000 cells after each acknowledge is what a user would notice.
     const int row = change.slot > 0 ? RowOfSlot(change.slot) : 0;
-    if (row > 0 && liveSlots() == rowSlots_) {
+    if (row > 0 && areTheLiveSlots(rowSlots_)) {
         fillRow(row, Common::Today());
     } else {
         ShowReminderList();
@@ -210,7 +221,11 @@ int TfrmGrid::CurrentRow() const
 
 void TfrmGrid::SelectRow(int r)
 {
-    StringGrid1->setCurrentCell(r - 1, 0);
+    // The row a change kept is mostly the one selected already; selecting it again changes
+    // nothing but costs the selection's rebuilding.
+    const QModelIndex cell = StringGrid1->model()->index(r - 1, 0);
+    if (cell != StringGrid1->currentIndex() || !StringGrid1->selectionModel()->isRowSelected(r - 1))
+        StringGrid1->setCurrentCell(r - 1, 0);
 }
 
 int TfrmGrid::RowCount() const

@@ -18,6 +18,7 @@
 #include "Unit1/CalendarMenu.h"
 #include "Unit1/DueNotification.h"
 #include "Unit1/ListingPrint.h"
+#include "Unit1/OneLineCells.h"
 #include "Unit2/DeleteForm.h"
 #include "Unit3/CheckRunDialogs.h"
 #include "Unit4/EditForm.h"
@@ -27,15 +28,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
-#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -57,55 +55,6 @@ constexpr int NotesWidth = 460;
 
 // The one window shown without modality; coming back from it reloads the list.
 const QString AboutBoxName = QStringLiteral("AboutBox");
-
-// Shows each cell on its one line: notes of several lines show with their line breaks as
-// spaces instead of being cut after the first line. The cell keeps its text as stored. A text
-// cut short ends in "…" where the grid's edge cuts it (the notes column reaches past it), and
-// shows whole, line breaks and all, where the pointer rests on it.
-class OneLineCells : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QString displayText(const QVariant& value, const QLocale&) const override
-    {
-        return Gui::WithLineBreaks(value.toString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::paint(painter, inView(option), index);
-    }
-
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override
-    {
-        if (event->type() != QEvent::ToolTip || !index.isValid() || !isCut(inView(option), index))
-            return false;   // the list's own hint
-        QToolTip::showText(event->globalPos(), Gui::WithLineBreaks(index.data().toString()), view->viewport(),
-                           option.rect);
-        return true;
-    }
-
-private:
-    static QStyleOptionViewItem inView(const QStyleOptionViewItem& option)
-    {
-        QStyleOptionViewItem visible = option;
-        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
-            visible.rect = option.rect.intersected(view->viewport()->rect());
-        return visible;
-    }
-
-    bool isCut(const QStyleOptionViewItem& option, const QModelIndex& index) const
-    {
-        QStyleOptionViewItem cell = option;
-        initStyleOption(&cell, index);
-        const QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
-        // The style keeps a margin on either side of the text, as it draws it.
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
-        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
-        return cell.fontMetrics.horizontalAdvance(cell.text) > text.width() - 2 * margin;
-    }
-};
 
 QWidget* topLevelOf(const QWindow* window)
 {
