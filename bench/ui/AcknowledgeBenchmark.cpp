@@ -26,6 +26,8 @@ void WriteFullDataFile()
     TestSupport::RecordFields fields;
     fields.frequency = frWeekly;
     fields.start = "01/15/2027";
+    // Far enough that no run of the benchmark finishes the reminder and so moves the rows.
+    fields.end = "12/31/9999";
     for (int i = 1; i <= MaxReminders; ++i) {
         fields.text = "Reminder number " + std::to_string(i);
         fields.notes = "Notes of reminder " + std::to_string(i);
