@@ -57,6 +57,8 @@ public:
         option.setTextDirection(cell.direction);
         option.setAlignment(QStyle::visualAlignment(cell.direction, cell.displayAlignment));
         layout_.setTextOption(option);
+        // Kept past the layout for the drawing, which would otherwise shape the text again.
+        layout_.setCacheEnabled(true);
         layout_.beginLayout();
         QTextLine line = layout_.createLine();
         if (line.isValid()) {
