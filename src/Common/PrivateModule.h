@@ -50,15 +50,33 @@ void ThrowFailure(const ModuleFailure& failure)
 // naming the file and the loader's reason, when it cannot be loaded. A module stays loaded.
 void* FindModuleEntry(const char* fileName, const char* entryName, std::string& why);
 
-// The module's table of functions; throws Error with FindModuleEntry's reason.
+// Where a module's table of functions is kept once loaded.
+template <class Table>
+struct ModuleTable {
+    static inline const Table* loaded = nullptr;
+};
+
+// The module's table of functions when it has been loaded; nothing before.
+template <class Table>
+const Table* LoadedModule()
+{
+    return ModuleTable<Table>::loaded;
+}
+
+// The module's table of functions, loaded at the first call; throws Error with
+// FindModuleEntry's reason, and the next call tries again.
 template <class Table, class Error>
 const Table& LoadModule(const char* fileName, const char* entryName)
 {
-    std::string why;
-    void* entry = FindModuleEntry(fileName, entryName, why);
-    if (!entry)
-        throw Error(why);
-    return *reinterpret_cast<const Table* (*)()>(entry)();
+    const Table*& table = ModuleTable<Table>::loaded;
+    if (!table) {
+        std::string why;
+        void* entry = FindModuleEntry(fileName, entryName, why);
+        if (!entry)
+            throw Error(why);
+        table = reinterpret_cast<const Table* (*)()>(entry)();
+    }
+    return *table;
 }
 
 } // namespace Common

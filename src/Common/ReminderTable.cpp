@@ -289,9 +289,11 @@ std::optional<std::string> DataFile::savedRecords() const
         return std::nullopt;
     if (seen_.absent)
         return FileExists(name) ? std::nullopt : std::optional<std::string>(std::string());
+    if (!seen_.identity)
+        return std::nullopt;
     try {
         FileContents read = ReadBounded(name, seen_.wholeBytes);
-        if (!seen_.identity || !seen_.identity->unchangedFrom(read.identity) || read.size != seen_.wholeBytes)
+        if (!seen_.identity->unchangedFrom(read.identity) || read.size != seen_.wholeBytes)
             return std::nullopt;
         return std::move(read.bytes);
     } catch (const EInOutError&) {

@@ -165,12 +165,15 @@ void TfrmGrid::Refresh(const ListRefresh& change)
     // The change is one more step to take back (the table compared in place, only what the
     // change replaced copied); a change of the file that no command of ours made came from
     // outside, and the steps no longer fit the file.
-    std::string copy;
-    const std::string_view live = Common::ProgramData.liveRecords(copy);
-    if (change.undo)
-        undo_.push(change.undo, live);
-    else if (undo_.holdsRecords() && live != undo_.records())
-        undo_.restart();
+    // Without records kept there is neither a step to make nor one that no longer fits.
+    if (undo_.holdsRecords()) {
+        std::string copy;
+        const std::string_view live = Common::ProgramData.liveRecords(copy);
+        if (change.undo)
+            undo_.push(change.undo, live);
+        else if (live != undo_.records())
+            undo_.restart();
+    }
 
     if (change.row > 0) {
         // The list may have lost its last row.

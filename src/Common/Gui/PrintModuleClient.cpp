@@ -8,17 +8,9 @@
 namespace Gui {
 namespace {
 
-const PrintModule*& loaded()
-{
-    static const PrintModule* module = nullptr;
-    return module;
-}
-
 const PrintModule& printing()
 {
-    if (!loaded())
-        loaded() = &Common::LoadModule<PrintModule, std::runtime_error>(PrintModuleFile, PrintModuleEntry);
-    return *loaded();
+    return Common::LoadModule<PrintModule, std::runtime_error>(PrintModuleFile, PrintModuleEntry);
 }
 
 } // namespace
@@ -44,8 +36,8 @@ QRectF PrintableArea()
 void ReleasePrintDevice()
 {
     // A printer never used is not loaded for this.
-    if (loaded())
-        loaded()->releasePrintDevice();
+    if (const PrintModule* module = Common::LoadedModule<PrintModule>())
+        module->releasePrintDevice();
 }
 
 } // namespace Gui
