@@ -252,6 +252,11 @@ void DataFile::replaceRecords(std::string_view records)
 
 void DataFile::save()
 {
+    save(0);
+}
+
+void DataFile::save(int changedAlone)
+{
     const std::string absolute = absoluteName(name);
     const bool seenThisFile = seen_.name == absolute;
     AtomicWriter writer(name);
@@ -266,7 +271,10 @@ void DataFile::save()
         seen_.keptCopy = absoluteName(keepCopyOf(writer));
         seen_.incomplete = false;
     }
-    AssignIdentities({table.data(), std::size_t(recCount)});
+    // A reminder given its identity now is changed by this save too.
+    const bool identitiesGiven = AssignIdentities({table.data(), std::size_t(recCount)}) > 0;
+    if (identitiesGiven || (changedAlone > 0 && table[changedAlone].isDeleted()))
+        changedAlone = 0;
     const std::string keptCopy = seen_.keptCopy;
     if (host_)
         host_->FileAboutToBeReplaced();
@@ -277,6 +285,7 @@ void DataFile::save()
     seen_.name = absolute;
     seen_.identity = written;
     seen_.wholeBytes = records.size();
+    seen_.changedAlone = changedAlone;
     // Only now is it true; a save that failed tells its own error, and the next one this.
     if (!keptCopy.empty())
         showMessage("The data file could not be read completely. A copy of it as it was is kept in " + keptCopy
@@ -324,10 +333,10 @@ bool DataFile::create()
 }
 
 // Saves; when the save fails, undo() takes back the change first.
-void DataFile::saveOrUndo(const std::function<void()>& undo)
+void DataFile::saveOrUndo(const std::function<void()>& undo, int changedAlone)
 {
     try {
-        save();
+        save(changedAlone);
     } catch (const EDataFileChanged&) {
         throw;   // the table holds the file as it is now; its slots are other records'
     } catch (...) {
@@ -340,7 +349,7 @@ void DataFile::changeAndSave(int slot, const std::function<void()>& change)
 {
     const TReminderRec before = table[slot];
     change();
-    saveOrUndo([&] { table[slot] = before; });
+    saveOrUndo([&] { table[slot] = before; }, before.isDeleted() ? 0 : slot);
 }
 
 void DataFile::changeTableAndSave(const std::function<void()>& change)

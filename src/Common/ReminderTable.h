@@ -168,6 +168,12 @@ public:
     // import): when the save fails, every slot and recCount are as they were.
     void changeTableAndSave(const std::function<void()>& change);
 
+    // The slot whose record alone the last save changed: a changeAndSave of a record live
+    // before and after it, no other reminder given its identity. The file then differs from
+    // the one it replaced in that record only, as long as the table held that file's records
+    // when the change began. 0 after any other save, or a load.
+    int slotChangedAlone() const { return seen_.changedAlone; }
+
 private:
     // What was last seen of the file: a save may only replace the file it read or wrote, and
     // must know whether the table holds all of that file.
@@ -178,6 +184,7 @@ private:
         bool absent = false;                   // the last look found no file
         std::size_t wholeBytes = 0;            // the whole records last read or written
         std::string keptCopy;                  // a copy made for a save that has not succeeded yet
+        int changedAlone = 0;                  // see slotChangedAlone()
     };
 
     template <class Run>
@@ -185,7 +192,10 @@ private:
     [[noreturn]] void fatal(std::string_view message);
     void showMessage(const std::string& text);
     [[noreturn]] void reloadChangedFile();
-    void saveOrUndo(const std::function<void()>& undo);
+    // Saves as save() does; `changedAlone`: the slot a changeAndSave changed, its record live
+    // before the change.
+    void save(int changedAlone);
+    void saveOrUndo(const std::function<void()>& undo, int changedAlone = 0);
 
     DataFileHost* host_;
     Seen seen_;

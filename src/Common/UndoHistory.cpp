@@ -7,6 +7,11 @@
 
 namespace Common {
 
+EUndoDoesNotFit::EUndoDoesNotFit()
+    : std::runtime_error("Nothing was taken back: the reminders are no longer as the last change left them.")
+{
+}
+
 void UndoHistory::restart()
 {
     steps_.clear();
@@ -52,10 +57,25 @@ void UndoHistory::push(std::string what, std::string_view records)
         return;
     const std::size_t tail =
         sameRecords(records_.data() + records_.size(), records.data() + records.size(), shorter - head, true);
-    const std::size_t beforeSize = records_.size() - head - tail;
-    const std::size_t afterSize = records.size() - head - tail;
-    steps_.push_back({std::move(what), head, records_.substr(head, beforeSize), afterSize});
-    records_.replace(head, beforeSize, records.substr(head, afterSize));
+    addStep(std::move(what), head, records_.size() - head - tail, records.substr(head, records.size() - head - tail));
+}
+
+bool UndoHistory::pushRecord(std::string what, std::size_t count, std::size_t index, std::string_view record)
+{
+    if (!held_)
+        return true;
+    if (records_.size() != count * RecordSize || index >= count || record.size() != RecordSize)
+        return false;
+    const std::size_t at = index * RecordSize;
+    if (records_.compare(at, RecordSize, record) != 0)
+        addStep(std::move(what), at, RecordSize, record);
+    return true;
+}
+
+void UndoHistory::addStep(std::string what, std::size_t at, std::size_t beforeSize, std::string_view after)
+{
+    steps_.push_back({std::move(what), at, records_.substr(at, beforeSize), after.size()});
+    records_.replace(at, beforeSize, after);
     if (steps_.size() > MaxSteps)
         steps_.pop_front();
 }
@@ -69,6 +89,12 @@ void UndoHistory::undo(DataFile& file)
 {
     if (steps_.empty())
         return;
+    // Only a record pushed alone leaves the others uncompared; should another change have
+    // reached the table unseen, the steps would take it back too.
+    if (!file.liveRecordsAre(records_)) {
+        restart();
+        throw EUndoDoesNotFit();
+    }
     const Step& step = steps_.back();
     std::string before = records_.substr(0, step.at) + step.before + records_.substr(step.at + step.afterSize);
     file.changeTableAndSave([&] { file.replaceRecords(before); });

@@ -7,10 +7,17 @@
 
 #include <cstddef>
 #include <deque>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace Common {
+
+// The steps of an undo history lead back from records the table no longer holds.
+class EUndoDoesNotFit : public std::runtime_error {
+public:
+    EUndoDoesNotFit();
+};
 
 class UndoHistory {
 public:
@@ -33,15 +40,24 @@ public:
     // sort or an import as many as the file holds. Records the same as records() are no step,
     // nor is a change when no records were kept before it (they could not be read).
     void push(std::string what, std::string_view records);
+    // The same for a change of one record alone (DataFile::slotChangedAlone), the `index`th of
+    // the file's `count` records, which now reads `record`: the other records are not
+    // compared. False, and no step, when records() do not hold `count` records; push() then
+    // finds the change.
+    bool pushRecord(std::string what, std::size_t count, std::size_t index, std::string_view record);
     bool empty() const { return steps_.empty(); }
     // The name of the change the next undo takes back; empty when there is none.
     std::string nextWhat() const;
     // Takes the newest change back: the table gets the records from before it and is saved,
     // through the same check of the file on disk as every change. When the save fails the
-    // table is as it was, the step stays, and the error goes on.
+    // table is as it was, the step stays, and the error goes on. A table that does not hold
+    // records() is not written over: the history is forgotten, and EUndoDoesNotFit says so.
     void undo(DataFile& file);
 
 private:
+    // The step of a change that replaced `beforeSize` bytes at `at` with `after`.
+    void addStep(std::string what, std::size_t at, std::size_t beforeSize, std::string_view after);
+
     struct Step {
         std::string what;
         std::size_t at;          // where the change's records begin, the same before and after

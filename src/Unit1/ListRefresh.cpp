@@ -84,6 +84,12 @@ bool areTheLiveSlots(const std::vector<int>& rows)
     return row == rows.end();
 }
 
+std::string_view recordBytes(int slot)
+{
+    const Common::TReminderRec& record = std::as_const(Common::Reminders)[slot];
+    return {reinterpret_cast<const char*>(&record), sizeof record};
+}
+
 // The table as the file holds it; empty when there is no file, since nothing was saved.
 void reloadTable()
 {
@@ -155,24 +161,29 @@ void TfrmGrid::Refresh(const ListRefresh& change)
 
     // Rows that keep their slots need no new cells but the changed slot's: with a full
     // table, rebuilding all 3000 cells after each acknowledge is what a user would notice.
-    const int row = change.slot > 0 ? RowOfSlot(change.slot) : 0;
+    int row = change.slot > 0 ? RowOfSlot(change.slot) : 0;
     if (row > 0 && areTheLiveSlots(rowSlots_)) {
         fillRow(row, Common::Today());
     } else {
         ShowReminderList();
+        row = change.slot > 0 ? RowOfSlot(change.slot) : 0;
     }
 
     // The change is one more step to take back (the table compared in place, only what the
-    // change replaced copied); a change of the file that no command of ours made came from
-    // outside, and the steps no longer fit the file.
+    // change replaced copied; a change the file made in one record alone is that record's
+    // step, the rows being the live slots in order); a change of the file that no command of
+    // ours made came from outside, and the steps no longer fit the file.
     // Without records kept there is neither a step to make nor one that no longer fits.
     if (undo_.holdsRecords()) {
-        std::string copy;
-        const std::string_view live = Common::ProgramData.liveRecords(copy);
-        if (change.undo)
-            undo_.push(change.undo, live);
-        else if (live != undo_.records())
-            undo_.restart();
+        const bool alone = change.undo && row > 0 && change.slot == Common::ProgramData.slotChangedAlone();
+        if (!alone || !undo_.pushRecord(change.undo, rowSlots_.size(), std::size_t(row - 1), recordBytes(change.slot))) {
+            std::string copy;
+            const std::string_view live = Common::ProgramData.liveRecords(copy);
+            if (change.undo)
+                undo_.push(change.undo, live);
+            else if (live != undo_.records())
+                undo_.restart();
+        }
     }
 
     if (change.row > 0) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Common;
 using namespace TestSupport;
 
@@ -141,4 +143,82 @@ TEST(UndoHistoryTest, SavedRecordsAreOnlyThoseOfTheFileAsThisRunLastSawIt)
     file.table[1].Deleted = 1;
     file.save();
     EXPECT_EQ(file.savedRecords(), RecordBytes({b}));
+}
+
+TEST(UndoHistoryTest, AChangeOfOneRecordAloneIsThatRecordsStep)
+{
+    ScratchDirectory dir;
+    std::vector<TReminderRec> records;
+    for (int i = 0; i < 5; ++i)
+        records.push_back(reminder(("Reminder " + std::to_string(i)).c_str(), Identity(i + 1)));
+    WriteDataFile(records);
+    DataFile file;
+    file.load();
+    UndoHistory history;
+    history.keep(*file.savedRecords());
+
+    // Each change of one slot is that slot's step, whichever place it has in the file; the
+    // records are not compared.
+    std::vector<std::string> before;
+    for (const int slot : {1, 5, 3}) {
+        SCOPED_TRACE(slot);
+        before.push_back(ReadFile(file.name));
+        file.changeAndSave(slot, [&] { file.table[slot].ReminderText = "Changed"; });
+        ASSERT_EQ(file.slotChangedAlone(), slot);
+        ASSERT_TRUE(history.pushRecord("Change", 5, std::size_t(slot - 1),
+                                       {reinterpret_cast<const char*>(&file.table[slot]), RecordSize}));
+        EXPECT_EQ(history.records(), ReadFile(file.name));
+    }
+    EXPECT_FALSE(history.pushRecord("Change", 4, 0, history.records().substr(0, RecordSize)))
+        << "the history holds five records, not four";
+    for (std::size_t i = before.size(); i-- > 0;) {
+        history.undo(file);
+        EXPECT_EQ(ReadFile(file.name), before[i]);
+    }
+    EXPECT_TRUE(history.empty());
+
+    // What makes a save change more than the one record, or no record of the file.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } others[] = {
+        {"a save of the whole table", [&] { file.save(); }},
+        {"another reminder given its identity",
+         [&] {
+             SetIdentity(file.table[2], 0);
+             file.changeAndSave(1, [&] { file.table[1].ReminderText = "Again"; });
+         }},
+        {"the reminder finished", [&] { file.changeAndSave(1, [&] { file.table[1].Deleted = 1; }); }},
+        {"a deleted slot changed", [&] { file.changeAndSave(1, [&] { file.table[1].ReminderText = "Gone"; }); }},
+        {"a load", [&] { file.load(); }},
+    };
+    for (const auto& o : others) {
+        SCOPED_TRACE(o.what);
+        file.changeAndSave(2, [&] { file.table[2].ReminderText = "Alone"; });
+        ASSERT_EQ(file.slotChangedAlone(), 2);
+        o.change();
+        EXPECT_EQ(file.slotChangedAlone(), 0);
+    }
+}
+
+TEST(UndoHistoryTest, AnUndoNeverWritesOverRecordsItsStepsDoNotLeadBackFrom)
+{
+    ScratchDirectory dir;
+    WriteDataFile({reminder("A", 1), reminder("B", 2)});
+    DataFile file;
+    file.load();
+    UndoHistory history;
+    history.keep(*file.savedRecords());
+    file.changeAndSave(1, [&] { file.table[1].ReminderText = "A changed"; });
+    ASSERT_TRUE(history.pushRecord("Change", 2, 0, {reinterpret_cast<const char*>(&file.table[1]), RecordSize}));
+
+    // Another record changed and saved with no step for it: taking the step back would write
+    // the history's old copy of that record too.
+    file.table[2].ReminderText = "B changed";
+    file.save();
+    const std::string saved = ReadFile(file.name);
+    EXPECT_THROW(history.undo(file), EUndoDoesNotFit);
+    EXPECT_EQ(ReadFile(file.name), saved);
+    EXPECT_TRUE(history.empty());
+    EXPECT_FALSE(history.holdsRecords());
 }
