@@ -104,12 +104,6 @@ protected:
         Unit4::CreateFormEdit();
         Unit2::CreateForm2();
     }
-    void TearDown() override
-    {
-        for (QDialog* f : forms())
-            f->hide();
-        UiTest::TearDown();
-    }
     static QList<Gui::ReminderForm*> forms() { return {Unit5::FormAdd, Unit4::FormEdit, Unit2::Form2}; }
 
     static void load(Gui::ReminderForm* form) { LoadForSlot1(form); }

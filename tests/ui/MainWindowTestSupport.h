@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Base fixture of the main-window tests: version values the start-up can read, and no
-// secondary form left from an earlier test.
+// Base fixture of the main-window tests: version values the start-up can read.
 
 #include "UiTestSupport.h"
 
 #include "About/AboutBox.h"
 #include "Unit1/MainWindow.h"
-#include "Unit1/SecondaryForms.h"
 #include "Unit2/DeleteForm.h"
 #include "Unit3/CurrentReminderDialog.h"
 #include "Unit4/EditForm.h"
@@ -29,12 +27,10 @@ protected:
         VInfoF::VerMajor = QStringLiteral("3");
         VInfoF::VerMinor = QStringLiteral("0");
         VInfoF::VerRelease = QStringLiteral("0");
-        DropForms();
     }
     void TearDown() override
     {
         window_.reset();
-        DropForms();
         UiTest::TearDown();
     }
 
@@ -54,9 +50,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         return w;
     }
-
-    // The main window clears the form-created flags, so the forms are made anew for it.
-    static void DropForms() { Unit1::SecondaryForms::DestroyAll(); }
 
     std::unique_ptr<Unit1::TfrmGrid> window_;
 };

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Base fixture of the UI tests: a scratch current directory, a fixed today, scripted message
-// boxes, fresh shared state, and no modal driver left from an earlier test.
+// boxes, fresh shared state, no modal driver left from an earlier test, and no secondary form
+// either: the program makes each form once and keeps it, so one kept across tests would carry
+// the focus and the default button of a showing the next test never made.
 
 #include "support/RecordFixtures.h"
 
@@ -12,6 +14,7 @@
 #include "Common/DataVersion.h"
 #include "Common/ReminderTable.h"
 #include "Common/SharedState.h"
+#include "Unit1/SecondaryForms.h"
 
 #include <QApplication>
 #include <QProcessEnvironment>
@@ -83,12 +86,17 @@ protected:
         Gui::SetPrintDialogAnswerForTesting(Gui::PrintDialogAnswer::Cancelled());
         Common::DataVersion = 0;
         Common::EditCancelled = Common::DelResult = Common::CurResult = 0;
+        DropForms();
     }
     void TearDown() override
     {
+        DropForms();
         Gui::SetModalDriverForTesting(nullptr);
         Common::SetTodayForTesting(std::nullopt);
     }
+
+    // The forms made so far go, and each is made anew when next needed, as in a new program.
+    static void DropForms() { Unit1::SecondaryForms::DestroyAll(); }
 
     ScratchDirectory dir_;
 
