@@ -120,6 +120,40 @@ TEST_F(FormKeyboardTest, DefaultFrameFollowsTheFocus)
     }
 }
 
+// The forms are made once and kept: a showing left with the focus elsewhere must not carry
+// that focus, or its frame, into the next.
+TEST_F(FormKeyboardTest, EachShowingStartsWithTheDesignedFocusAndFrame)
+{
+    FillTable({MakeRecord({})});
+    CurRec = 1;
+    struct Case {
+        Gui::ReminderForm* form;
+        const char* leftOn;
+        const char* opensOn;
+        const char* framed;
+    };
+    const Case cases[] = {
+        {Unit5::FormAdd, "btnCancel", "txtReminderText", "btnAddRec"},
+        {Unit4::FormEdit, "btnCancel", "txtReminderText", "btnSaveRec"},
+        {Unit2::Form2, "btnDelRec", "btnCancel", "btnCancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form->objectName().toStdString() + " left with the focus on " + c.leftOn);
+        load(c.form);
+        whileActive(c.form, [&] {
+            c.form->findChild<QWidget*>(QLatin1String(c.leftOn))->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        ASSERT_FALSE(c.form->isVisible());
+        load(c.form);
+        whileActive(c.form, [&] {
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), c.opensOn);
+            EXPECT_EQ(defaultButtons(*c.form).toStdString(), c.framed);
+        });
+    }
+}
+
 class MainWindowKeyboardTest : public TestSupport::MainWindowTestBase {};
 
 TEST_F(MainWindowKeyboardTest, EnterPressesTheFocusedButton)
