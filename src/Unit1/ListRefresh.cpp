@@ -170,9 +170,9 @@ void TfrmGrid::Refresh(const ListRefresh& change)
     }
 
     // The change is one more step to take back (the table compared in place, only what the
-    // change replaced copied; a change the file made in one record alone is that record's
-    // step, the rows being the live slots in order); a change of the file that no command of
-    // ours made came from outside, and the steps no longer fit the file.
+    // change replaced copied; what the last save changed in one record alone is that record's
+    // step, at its row, since the rows are the live slots in order); a change of the file that
+    // no command of ours made came from outside, and the steps no longer fit the file.
     // Without records kept there is neither a step to make nor one that no longer fits.
     if (undo_.holdsRecords()) {
         const bool alone = change.undo && row > 0 && change.slot == Common::ProgramData.slotChangedAlone();
